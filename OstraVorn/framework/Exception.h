@@ -1,0 +1,78 @@
+// The errors of the framework. Every range, parse and pointer failure is a
+// Kyn::RangeException whose message says what was refused.
+#pragma once
+
+#include <OstraVorn/framework/String8.h>
+
+#include <cstdint>
+#include <exception>
+
+namespace Kyn {
+
+class Exception : public std::exception {
+ public:
+  using Id = std::uint32_t;
+
+  // A set of exception identifiers below 64.
+  class IdBitArray {
+   public:
+    constexpr IdBitArray() noexcept = default;
+    constexpr IdBitArray add(Id id) const noexcept {
+      IdBitArray result = *this;
+      result.words_[id / 32 % 2] |= 1u << (id % 32);
+      return result;
+    }
+    constexpr bool has(Id id) const noexcept {
+      return id < 64 && (words_[id / 32] & (1u << (id % 32))) != 0;
+    }
+    constexpr bool empty() const noexcept { return words_[0] == 0 && words_[1] == 0; }
+    constexpr bool operator==(IdBitArray const&) const noexcept = default;
+
+   private:
+    std::uint32_t words_[2] = {0, 0};
+  };
+
+  Exception(String8 message, IdBitArray ids) noexcept
+      : message_(std::move(message)), ids_(ids) {}
+
+  char const* what() const noexcept override { return message_.charPtr(); }
+  String8 const& message() const noexcept { return message_; }
+  IdBitArray ids() const noexcept { return ids_; }
+
+ private:
+  String8 message_;
+  IdBitArray ids_;
+};
+
+class RangeException : public Exception {
+ public:
+  static constexpr Id id = 12;
+  explicit RangeException(String8 message, IdBitArray ids = {}) noexcept
+      : Exception(std::move(message), ids.add(id)) {}
+};
+
+[[noreturn]] void throwRangeException(char const* message);
+[[noreturn]] void throwRangeException(String8 const& message);
+
+// printf-style formatting into a new string.
+String8 format(char const* pattern, ...) __attribute__((format(printf, 1, 2)));
+
+// Names the exception that the code inside the scope expects to see; scopes nest, per
+// thread. The notification pass opens one with id 0 around every reaction.
+class Expect {
+ public:
+  explicit Expect(Exception::Id id) noexcept;
+  ~Expect();
+  Expect(Expect const&) = delete;
+  Expect& operator=(Expect const&) = delete;
+
+  // The id of the innermost open scope of this thread, or none.
+  static bool inScope() noexcept;
+  static Exception::Id current() noexcept;
+
+ private:
+  Exception::Id previous_;
+  bool previousInScope_;
+};
+
+}  // namespace Kyn

@@ -1,0 +1,16 @@
+// Whether the platform can run the feature.
+#pragma once
+
+#include <OstraVorn/framework/EntityAttributes.h>
+
+namespace Vorn::Hardware {
+
+//  kind   id   name      Name      type  key   default
+#define VORN_HARDWARE_PLATFORM_ATTRIBUTES(ROW) \
+  ROW(Plain, 258, runnable, Runnable, bool, void, false)
+
+class Platform : public Kyn::Entity {
+  KYN_ENTITY(Platform, VORN_HARDWARE_PLATFORM_ATTRIBUTES)
+};
+
+}  // namespace Vorn::Hardware

@@ -1,0 +1,19 @@
+// The thresholds in percent.
+#pragma once
+
+#include <OstraVorn/framework/Record.h>
+#include <OstraVorn/model/Percentage.h>
+
+namespace Vorn {
+
+//  kind   id  name                  Name                  type              default
+#define VORN_PERCENTAGE_THRESHOLDS_CONFIG_FIELDS(ROW)                                        \
+  ROW(Field, 2, percentHighThreshold, PercentHighThreshold, Vorn::Percentage, Vorn::Percentage()) \
+  ROW(Field, 3, percentLowThreshold,  PercentLowThreshold,  Vorn::Percentage, Vorn::Percentage()) \
+  ROW(Field, 4, isActive,             IsActive,             bool,             false)
+
+class PercentageThresholdsConfig {
+  KYN_RECORD(PercentageThresholdsConfig, VORN_PERCENTAGE_THRESHOLDS_CONFIG_FIELDS)
+};
+
+}  // namespace Vorn

@@ -1,0 +1,7 @@
+#include <OstraVorn/model/PlatformStatus.h>
+
+namespace Vorn {
+
+KYN_ENTITY_DEFINITIONS(PlatformStatus, 258)
+
+}  // namespace Vorn

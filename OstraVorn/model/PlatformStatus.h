@@ -1,0 +1,16 @@
+// Whether the feature is activated.
+#pragma once
+
+#include <OstraVorn/framework/EntityAttributes.h>
+
+namespace Vorn {
+
+//  kind   id   name              Name              type  key   default
+#define VORN_PLATFORM_STATUS_ATTRIBUTES(ROW) \
+  ROW(Plain, 258, featureActivated, FeatureActivated, bool, void, false)
+
+class PlatformStatus : public Kyn::Entity {
+  KYN_ENTITY(PlatformStatus, VORN_PLATFORM_STATUS_ATTRIBUTES)
+};
+
+}  // namespace Vorn

@@ -1,0 +1,7 @@
+#include <OstraVorn/model/StreamingStatus.h>
+
+namespace Vorn {
+
+KYN_ENTITY_DEFINITIONS(StreamingStatus, 258)
+
+}  // namespace Vorn

@@ -1,0 +1,16 @@
+// How the feature was enabled.
+#pragma once
+
+#include <OstraVorn/framework/Enumeration.h>
+
+namespace Vorn {
+
+//  number  enumerator
+#define VORN_VORN_ENABLED_ENUMERATORS(ROW) \
+  ROW(0, platformDefault)                 \
+  ROW(1, enabledByCli)                    \
+  ROW(2, disabledByCli)
+
+KYN_ENUMERATION(VornEnabled, VORN_VORN_ENABLED_ENUMERATORS)
+
+}  // namespace Vorn

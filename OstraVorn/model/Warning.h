@@ -1,0 +1,19 @@
+// A warning of the hardware; the member type of Hardware::Status's warning, keyed by its
+// letter code.
+#pragma once
+
+#include <OstraVorn/framework/Record.h>
+
+namespace Vorn {
+
+//  kind      id  name        Name        type          default
+#define VORN_WARNING_FIELDS(ROW)                                   \
+  ROW(Key,      2, letterCode, LetterCode, Kyn::String8, Kyn::String8()) \
+  ROW(ReadOnly, 3, summary,    Summary,    Kyn::String8, Kyn::String8()) \
+  ROW(ReadOnly, 4, message,    Message,    Kyn::String8, Kyn::String8())
+
+class Warning {
+  KYN_RECORD(Warning, VORN_WARNING_FIELDS)
+};
+
+}  // namespace Vorn

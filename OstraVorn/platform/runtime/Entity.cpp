@@ -1,0 +1,267 @@
+#include <OstraVorn/framework/Entity.h>
+
+namespace Kyn {
+
+// The notifiee list.
+
+void ListRaw::insert(Link& reactor) noexcept {
+  Ptr<PtrInterface::NotifieeConst> const reacting = reactor.kynReactor();
+  if (reacting && reacting->isStreamAdapter()) {
+    reactor.kynNext_ = head_;
+    head_ = &reactor;
+    if (tail_ == nullptr) {
+      tail_ = &reactor;
+    }
+  } else {
+    reactor.kynNext_ = nullptr;
+    (tail_ != nullptr ? tail_->kynNext_ : head_) = &reactor;
+    tail_ = &reactor;
+  }
+  ++version_;
+  ++count_;
+}
+
+void ListRaw::remove(Link& reactor) noexcept {
+  Link* previous = nullptr;
+  Link* at = head_;
+  while (at != nullptr && at != &reactor) {
+    previous = at;
+    at = at->kynNext_;
+  }
+  if (at == nullptr) {
+    return;
+  }
+  (previous != nullptr ? previous->kynNext_ : head_) = reactor.kynNext_;
+  if (tail_ == &reactor) {
+    tail_ = previous;
+  }
+  reactor.kynNext_ = nullptr;
+  ++version_;
+  --count_;
+}
+
+void ListRaw::deleteAll() noexcept {
+  Link* at = std::exchange(head_, nullptr);
+  while (at != nullptr) {
+    at = std::exchange(at->kynNext_, nullptr);
+  }
+  tail_ = nullptr;
+  ++version_;
+  count_ = 0;
+}
+
+// The entity.
+
+Entity::~Entity() {
+  notifiees_.deleteAll();
+  while (bound_ != nullptr) {
+    bound_->kynEntityGone(*this);
+  }
+  while (firstChild_ != nullptr) {
+    Entity& child = *firstChild_;
+    kynChildUnlink(child);
+    child.parent_ = nullptr;
+  }
+  if (parent_ != nullptr) {
+    parent_->kynChildUnlink(*this);
+  }
+}
+
+void Entity::zeroReferencesIs(bool) {
+  constexpr AttributeId zeroReferencesId = 5;
+  kynNotify<NotifieeConst>(zeroReferencesId,
+                           [](NotifieeConst& reactor) { reactor.onZeroReferences(); });
+}
+
+void Entity::parentIs(Ptr<Entity> const& parent) {
+  if (parent.ptr() == parent_) {
+    return;
+  }
+  if (parent_ != nullptr) {
+    parent_->kynChildUnlink(*this);
+  }
+  parent_ = parent.ptr();
+  if (parent_ != nullptr) {
+    parent_->kynChildLink(*this);
+  }
+}
+
+String8 Entity::fullName() const {
+  String8 const path = parent_ != nullptr ? parent_->fullName() : String8();
+  return path + "/" + name_;
+}
+
+String8 Entity::attributeString(AttributeId id) const {
+  constexpr AttributeId hasAttrLogInterfaceId = 154;
+  return id == hasAttrLogInterfaceId ? String8("kynHasAttrLogInterface") : String8();
+}
+
+void Entity::kynChildLink(Entity& child) noexcept {
+  child.previousSibling_ = nullptr;
+  child.nextSibling_ = firstChild_;
+  if (firstChild_ != nullptr) {
+    firstChild_->previousSibling_ = &child;
+  }
+  firstChild_ = &child;
+}
+
+void Entity::kynChildUnlink(Entity& child) noexcept {
+  (child.previousSibling_ != nullptr ? child.previousSibling_->nextSibling_ : firstChild_) =
+      child.nextSibling_;
+  if (child.nextSibling_ != nullptr) {
+    child.nextSibling_->previousSibling_ = child.previousSibling_;
+  }
+  child.previousSibling_ = nullptr;
+  child.nextSibling_ = nullptr;
+}
+
+// The entity reactor.
+
+Entity::NotifieeConst::~NotifieeConst() {
+  Entity const* const entity = notifierEntity();
+  if (entity == nullptr) {
+    return;
+  }
+  if (isWeakReference()) {
+    entity->referencesInc();  // the base destructor drops one
+  }
+  // Unlinked even when marked for deletion: a freed reactor must never stay listed.
+  if (isRegisteredNotifiee()) {
+    Ptr<Entity const> const hold(entity);
+    entity->notifiees_.remove(*this);
+  }
+  kynBoundUnlink(*entity);
+}
+
+void Entity::NotifieeConst::isRegisteredNotifieeIs(bool registered) const {
+  if (registered == isRegisteredNotifiee()) {
+    return;
+  }
+  kynRegisteredIs(registered);
+  Entity const* const entity = notifierEntity();
+  if (entity == nullptr) {
+    return;
+  }
+  Ptr<Entity const> const hold(entity);
+  auto& self = const_cast<NotifieeConst&>(*this);
+  if (registered) {
+    entity->notifiees_.insert(self);
+  } else {
+    entity->notifiees_.remove(self);
+  }
+}
+
+void Entity::NotifieeConst::notifierIs(Ptr<PtrInterface const> const& notifier) {
+  Entity const* const next = kynEntityOf(notifier.ptr());
+  Entity const* const old = notifierEntity();
+  if (next == old) {
+    return;
+  }
+  Ptr<Entity const> const holdOld(old);
+  PtrInterface::NotifieeConst::notifierIs(Ptr<PtrInterface const>(next));
+  if (isWeakReference()) {
+    // The base took a reference on the new notifier and dropped one of the old that a
+    // weak reactor never held.
+    if (old != nullptr) {
+      old->referencesInc();
+    }
+    if (next != nullptr) {
+      next->referencesDec();
+    }
+  }
+  if (old != nullptr) {
+    kynBoundUnlink(*old);
+  }
+  if (next != nullptr) {
+    kynBoundLink(*next);
+  }
+  if (isRegisteredNotifiee()) {
+    if (old != nullptr) {
+      old->notifiees_.remove(*this);
+    }
+    if (next != nullptr) {
+      next->notifiees_.insert(*this);
+    }
+  }
+}
+
+String8 Entity::NotifieeConst::name() const {
+  Entity const* const entity = notifierEntity();
+  if (entity == nullptr) {
+    return {};
+  }
+  Ptr<Entity const> const hold(entity);
+  return entity->name();
+}
+
+Entity const* Entity::NotifieeConst::kynEntityOf(PtrInterface const* object) const {
+  return dynamic_cast<Entity const*>(object);
+}
+
+void Entity::NotifieeConst::kynEntityGone(Entity const& entity) noexcept {
+  kynBoundUnlink(entity);
+  kynNotifierGone();
+}
+
+void Entity::NotifieeConst::kynBoundLink(Entity const& entity) noexcept {
+  kynBoundPrevious_ = nullptr;
+  kynBoundNext_ = entity.bound_;
+  if (entity.bound_ != nullptr) {
+    entity.bound_->kynBoundPrevious_ = this;
+  }
+  entity.bound_ = this;
+}
+
+void Entity::NotifieeConst::kynBoundUnlink(Entity const& entity) noexcept {
+  (kynBoundPrevious_ != nullptr ? kynBoundPrevious_->kynBoundNext_ : entity.bound_) =
+      kynBoundNext_;
+  if (kynBoundNext_ != nullptr) {
+    kynBoundNext_->kynBoundPrevious_ = kynBoundPrevious_;
+  }
+  kynBoundPrevious_ = nullptr;
+  kynBoundNext_ = nullptr;
+}
+
+// The snapshot.
+
+SnapshotIterator::SnapshotIterator(ListRaw const& list) : size_(list.count()) {
+  if (size_ > inlineCapacity) {
+    entries_ = new Entity::NotifieeConst*[size_];
+  }
+  std::uint32_t filled = 0;
+  for (ListRaw::Link* at = list.head(); at != nullptr && filled < size_; at = at->kynNext()) {
+    auto* const reactor = static_cast<Entity::NotifieeConst*>(at);
+    reactor->referencesInc();
+    entries_[filled++] = reactor;
+  }
+  size_ = filled;
+}
+
+SnapshotIterator::~SnapshotIterator() {
+  for (std::uint32_t at = position_; at < size_; ++at) {
+    if (entries_[at] != nullptr) {
+      entries_[at]->referencesDec();
+    }
+  }
+  if (entries_ != inline_) {
+    delete[] entries_;
+  }
+}
+
+Entity::NotifieeConst* SnapshotIterator::next() noexcept {
+  if (!started_) {
+    started_ = true;
+    return size_ > 0 ? entries_[0] : nullptr;
+  }
+  if (position_ >= size_) {
+    return nullptr;
+  }
+  std::exchange(entries_[position_++], nullptr)->referencesDec();
+  while (position_ < size_ &&
+         (entries_[position_]->countWord() & CountWord::releaseMask) == 1) {
+    std::exchange(entries_[position_++], nullptr)->referencesDec();
+  }
+  return position_ < size_ ? entries_[position_] : nullptr;
+}
+
+}  // namespace Kyn

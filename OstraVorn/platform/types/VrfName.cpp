@@ -1,0 +1,13 @@
+#include <OstraVorn/platform/types/VrfName.h>
+
+#include <OstraVorn/framework/Exception.h>
+
+namespace L3 {
+
+VrfName::VrfName(Kyn::String8 name) : name_(std::move(name)) {
+  if (name_.size() > maxBytes) {
+    Kyn::throwRangeException("VrfName::bytes > 100 not allowed");
+  }
+}
+
+}  // namespace L3

@@ -1,0 +1,26 @@
+// The name of a VRF, from the routing types.
+#pragma once
+
+#include <OstraVorn/framework/String8.h>
+
+#include <cstdint>
+
+namespace L3 {
+
+class VrfName {
+ public:
+  static constexpr std::uint32_t maxBytes = 100;
+
+  VrfName() noexcept = default;
+  // Refuses a name longer than maxBytes with Kyn::RangeException.
+  VrfName(Kyn::String8 name);  // NOLINT(google-explicit-constructor)
+  VrfName(char const* name) : VrfName(Kyn::String8(name)) {}  // NOLINT(google-explicit-constructor)
+
+  Kyn::String8 const& name() const noexcept { return name_; }
+  bool operator==(VrfName const&) const noexcept = default;
+
+ private:
+  Kyn::String8 name_;
+};
+
+}  // namespace L3
