@@ -29,66 +29,62 @@ constexpr typename Self::Number checkedNumber(I number) {
 }  // namespace Kyn
 
 #define KYN_NUMBER_MEMBER(kind, ...) KYN_DISPATCH(KYN_NUMBER_MEMBER, kind, __VA_ARGS__)
-#define KYN_NUMBER_MEMBER_Value(id, name, Name, Type, def)                                      \
-  using Number = Type;                                                                          \
-  static constexpr Type kynDefault = def;                                                       \
-  constexpr Type name() const noexcept { return kynNumber_; }                                   \
-  template <std::integral I>                                                                    \
-    requires(!std::same_as<I, bool>)                                                            \
-  void name##Is(I number) {                                                                     \
-    kynNumber_ = ::Kyn::checkedNumber<KynSelf>(number);                                         \
+#define KYN_NUMBER_MEMBER_Value(id, name, Name, Type, def)                                         \
+  using Number = Type;                                                                             \
+  static constexpr Type kynDefault = def;                                                          \
+  constexpr Type name() const noexcept { return kynNumber_; }                                      \
+  template <std::integral I>                                                                       \
+    requires(!std::same_as<I, bool>)                                                               \
+  void name##Is(I number) {                                                                        \
+    kynNumber_ = ::Kyn::checkedNumber<KynSelf>(number);                                            \
   }
-#define KYN_NUMBER_MEMBER_ReadOnlyValue(id, name, Name, Type, def)                              \
-  using Number = Type;                                                                          \
-  static constexpr Type kynDefault = def;                                                       \
+#define KYN_NUMBER_MEMBER_ReadOnlyValue(id, name, Name, Type, def)                                 \
+  using Number = Type;                                                                             \
+  static constexpr Type kynDefault = def;                                                          \
   constexpr Type name() const noexcept { return kynNumber_; }
 #define KYN_NUMBER_MEMBER_Constant(id, name, Name, Type, def) static constexpr Type name = def;
 
 #define KYN_NUMBER_TRAIT(kind, ...) KYN_DISPATCH(KYN_NUMBER_TRAIT, kind, __VA_ARGS__)
-#define KYN_NUMBER_TRAIT_HEAD(kind_, id_, name, Type)                                           \
-  using Value = Type;                                                                           \
-  static constexpr ::Kyn::AttributeId id = id_;                                                 \
-  static constexpr std::string_view text = #name;                                               \
+#define KYN_NUMBER_TRAIT_HEAD(kind_, id_, name, Type)                                              \
+  using Value = Type;                                                                              \
+  static constexpr ::Kyn::AttributeId id = id_;                                                    \
+  static constexpr std::string_view text = #name;                                                  \
   static constexpr bool isConstant = kind_;
-#define KYN_NUMBER_TRAIT_Value(id, name, Name, Type, def)                                       \
-  struct Name##Field {                                                                          \
-    KYN_NUMBER_TRAIT_HEAD(false, id, name, Type)                                                \
-    static constexpr bool isWritable = true;                                                    \
+#define KYN_NUMBER_TRAIT_Value(id, name, Name, Type, def)                                          \
+  struct Name##Field {                                                                             \
+    KYN_NUMBER_TRAIT_HEAD(false, id, name, Type)                                                   \
+    static constexpr bool isWritable = true;                                                       \
   };
-#define KYN_NUMBER_TRAIT_ReadOnlyValue(id, name, Name, Type, def)                               \
-  struct Name##Field {                                                                          \
-    KYN_NUMBER_TRAIT_HEAD(false, id, name, Type)                                                \
-    static constexpr bool isWritable = false;                                                   \
+#define KYN_NUMBER_TRAIT_ReadOnlyValue(id, name, Name, Type, def)                                  \
+  struct Name##Field {                                                                             \
+    KYN_NUMBER_TRAIT_HEAD(false, id, name, Type)                                                   \
+    static constexpr bool isWritable = false;                                                      \
   };
-#define KYN_NUMBER_TRAIT_Constant(id, name, Name, Type, def)                                    \
-  struct Name##Field {                                                                          \
-    KYN_NUMBER_TRAIT_HEAD(true, id, name, Type)                                                 \
-    static constexpr Type value = def;                                                          \
+#define KYN_NUMBER_TRAIT_Constant(id, name, Name, Type, def)                                       \
+  struct Name##Field {                                                                             \
+    KYN_NUMBER_TRAIT_HEAD(true, id, name, Type)                                                    \
+    static constexpr Type value = def;                                                             \
   };
 
-#define KYN_BOUNDED_INTEGER(Self, TABLE, lowest_, highest_, message)                            \
- public:                                                                                        \
-  TABLE(KYN_NUMBER_MEMBER)                                                                      \
-  static constexpr Number lowest = lowest_;                                                     \
-  static constexpr Number highest = highest_;                                                   \
-  static constexpr char const* rangeMessage = message;                                          \
-                                                                                                \
-  constexpr Self() noexcept = default;                                                          \
-  /* Refuses a number outside [lowest, highest] with Kyn::RangeException. */                    \
-  template <std::integral I>                                                                    \
-    requires(!std::same_as<I, bool>)                                                            \
-  constexpr Self(I number) /* NOLINT(google-explicit-constructor) */                            \
-      : kynNumber_(::Kyn::checkedNumber<Self>(number)) {}                                       \
-                                                                                                \
-  template <class Visit>                                                                        \
-  static constexpr void forEachField(Visit&& visit) {                                           \
-    static_cast<void>(visit); /* a table may be empty */                                       \
-    TABLE(KYN_FIELD_VISIT)                                                                      \
-  }                                                                                             \
-                                                                                                \
- private:                                                                                       \
-  using KynSelf = Self;                                                                         \
-  TABLE(KYN_NUMBER_TRAIT)                                                                       \
-  Number kynNumber_ = kynDefault;                                                               \
-                                                                                                \
+#define KYN_BOUNDED_INTEGER(Self, TABLE, lowest_, highest_, message)                               \
+ public:                                                                                           \
+  TABLE(KYN_NUMBER_MEMBER)                                                                         \
+  static constexpr Number lowest = lowest_;                                                        \
+  static constexpr Number highest = highest_;                                                      \
+  static constexpr char const* rangeMessage = message;                                             \
+                                                                                                   \
+  constexpr Self() noexcept = default;                                                             \
+  /* Refuses a number outside [lowest, highest] with Kyn::RangeException. */                       \
+  template <std::integral I>                                                                       \
+    requires(!std::same_as<I, bool>)                                                               \
+  constexpr Self(I number) /* NOLINT(google-explicit-constructor) */                               \
+      : kynNumber_(::Kyn::checkedNumber<Self>(number)) {}                                          \
+                                                                                                   \
+  KYN_VISITOR(forEachField, TABLE, KYN_FIELD_VISIT)                                                \
+                                                                                                   \
+ private:                                                                                          \
+  using KynSelf = Self;                                                                            \
+  TABLE(KYN_NUMBER_TRAIT)                                                                          \
+  Number kynNumber_ = kynDefault;                                                                  \
+                                                                                                   \
  public:

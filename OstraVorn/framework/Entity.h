@@ -12,6 +12,7 @@ namespace Kyn {
 
 class Entity;
 struct EntityOps;
+class KynType;
 
 // An entity's registered reactors, linked through the reactors themselves; it holds no
 // references. Replication adapters stand at the head, every other reactor at the tail.
@@ -51,6 +52,10 @@ class Entity : public PtrInterface {
   explicit Entity(Name name) noexcept : name_(std::move(name)) {}
   // Forgets every reactor, weak notifier and child that still points here.
   ~Entity() override;
+
+  // The descriptor of the entity base, from which every entity type's descriptor derives:
+  // immortal, never null.
+  static KynType* _fwkType();
 
   // Announces the loss of the last reference to every reactor.
   void zeroReferencesIs(bool) override;
@@ -127,9 +132,7 @@ class Entity::NotifieeConst : public ListRaw::Link {
   // The notifier's name, or the empty string without one.
   String8 name() const override;
 
-  Entity const* notifierEntity() const noexcept {
-    return static_cast<Entity const*>(notifier());
-  }
+  Entity const* notifierEntity() const noexcept { return static_cast<Entity const*>(notifier()); }
 
  protected:
   // The entity that this reactor may bind to, or null.
@@ -171,6 +174,7 @@ class SnapshotIterator {
 
  private:
   static constexpr std::uint32_t inlineCapacity = 8;
+  // Only the first size_ entries are ever read.
   Entity::NotifieeConst* inline_[inlineCapacity];
   Entity::NotifieeConst** entries_ = inline_;
   std::uint32_t size_ = 0;
@@ -197,6 +201,8 @@ void Entity::kynNotify(AttributeId id, Announce const& announce) {
   if (notifiees_.count() == 0) {
     return;
   }
+  // A reactor may drop the entity's last reference; the entity ends after the pass.
+  Ptr<Entity> const hold(this);
   SnapshotIterator snapshot(notifiees_);
   while (Entity::NotifieeConst* const reactor = snapshot.next()) {
     if (!detail::react<Reactor>(*reactor, announce)) {

@@ -138,6 +138,7 @@ struct EntityOps {
   // reactor adds meanwhile goes too if the walk still reaches it.
   template <class A>
   static void delAll(typename A::Entity& entity) {
+    Ptr<Entity> const hold(&entity);
     typename std::remove_cvref_t<decltype(entity.*A::field)>::Iterator at(&(entity.*A::field));
     while (at) {
       delAt<A>(entity, at);
@@ -274,12 +275,14 @@ struct EntityOps {
 
 // Reactor handlers: one per attribute, three per keyed one, none for a constant.
 #define KYN_HANDLERS(kind, ...) KYN_DISPATCH(KYN_HANDLERS, kind, __VA_ARGS__)
-#define KYN_HANDLERS_Plain(id, name, Name, Type, Key, def) virtual void on##Name() {}
-#define KYN_HANDLERS_Child(id, name, Name, Type, Key, def) virtual void on##Name() {}
+#define KYN_HANDLERS_Plain(id, name, Name, Type, Key, def)                                         \
+  virtual void on##Name() {}
+#define KYN_HANDLERS_Child(id, name, Name, Type, Key, def)                                         \
+  virtual void on##Name() {}
 #define KYN_HANDLERS_Constant(id, name, Name, Type, Key, def)
-#define KYN_HANDLERS_Keyed(Name, Key)                                                           \
-  virtual void on##Name(Key) {} /* NOLINT(performance-unnecessary-value-param) */              \
-  virtual void on##Name##kynImmediate() {}                                                      \
+#define KYN_HANDLERS_Keyed(Name, Key)                                                              \
+  virtual void on##Name(Key) {} /* NOLINT(performance-unnecessary-value-param) */                  \
+  virtual void on##Name##kynImmediate() {}                                                         \
   virtual void on##Name() {}
 #define KYN_HANDLERS_Collection(id, name, Name, Type, Key, def) KYN_HANDLERS_Keyed(Name, Key)
 #define KYN_HANDLERS_Map(id, name, Name, Type, Key, def) KYN_HANDLERS_Keyed(Name, Key)
@@ -291,17 +294,17 @@ struct EntityOps {
 #define KYN_MEMBER_CLASS_Child(id, name, Name, Type, Key, def)
 #define KYN_MEMBER_CLASS_Constant(id, name, Name, Type, Key, def)
 #define KYN_MEMBER_CLASS_View(id, name, Name, Type, Key, def)
-#define KYN_MEMBER_CLASS_Collection(id, name, Name, Type, Key, def)                             \
-  class Kyn##Name final : public ::Kyn::RecordMember<Type> {                                    \
-   public:                                                                                      \
-    using RecordMember::RecordMember;                                                           \
-  };                                                                                            \
+#define KYN_MEMBER_CLASS_Collection(id, name, Name, Type, Key, def)                                \
+  class Kyn##Name final : public ::Kyn::RecordMember<Type> {                                       \
+   public:                                                                                         \
+    using RecordMember::RecordMember;                                                              \
+  };                                                                                               \
   using Name##Table = ::Kyn::HashMap<Kyn##Name, Key, Type>;
-#define KYN_MEMBER_CLASS_Map(id, name, Name, Type, Key, def)                                    \
-  class Kyn##Name final : public ::Kyn::MapMember<Key, Type> {                                  \
-   public:                                                                                      \
-    using MapMember::MapMember;                                                                 \
-  };                                                                                            \
+#define KYN_MEMBER_CLASS_Map(id, name, Name, Type, Key, def)                                       \
+  class Kyn##Name final : public ::Kyn::MapMember<Key, Type> {                                     \
+   public:                                                                                         \
+    using MapMember::MapMember;                                                                    \
+  };                                                                                               \
   using Name##Table = ::Kyn::HashMap<Kyn##Name, Key, Type>;
 
 // Storage, in declaration order.
@@ -315,145 +318,148 @@ struct EntityOps {
 
 // One trait per attribute: what Kyn::EntityOps and the other layers read of it.
 #define KYN_TRAIT(kind, ...) KYN_DISPATCH(KYN_TRAIT, kind, __VA_ARGS__)
-#define KYN_TRAIT_HEAD(kind_, id_, name, Type)                                                  \
-  using Entity = KynSelf;                                                                       \
-  using Reactor = KynSelf::NotifieeConst;                                                       \
-  using Value = Type;                                                                           \
-  static constexpr ::Kyn::AttrKind kind = ::Kyn::AttrKind::kind_;                               \
-  static constexpr ::Kyn::AttributeId id = id_;                                                 \
+#define KYN_TRAIT_HEAD(kind_, id_, name, Type)                                                     \
+  using Entity = KynSelf;                                                                          \
+  using Reactor = KynSelf::NotifieeConst;                                                          \
+  using Value = Type;                                                                              \
+  static constexpr ::Kyn::AttrKind kind = ::Kyn::AttrKind::kind_;                                  \
+  static constexpr ::Kyn::AttributeId id = id_;                                                    \
   static constexpr std::string_view text = #name;
-#define KYN_TRAIT_Plain(id, name, Name, Type, Key, def)                                         \
-  struct Name##Attr {                                                                           \
-    KYN_TRAIT_HEAD(plain, id, name, Type)                                                       \
-    static constexpr auto field = &KynSelf::name##_;                                            \
-    static Value defaultValue() { return def; }                                                 \
-    static void announce(Reactor& reactor) { reactor.on##Name(); }                              \
+#define KYN_TRAIT_Plain(id, name, Name, Type, Key, def)                                            \
+  struct Name##Attr {                                                                              \
+    KYN_TRAIT_HEAD(plain, id, name, Type)                                                          \
+    static constexpr auto field = &KynSelf::name##_;                                               \
+    static Value defaultValue() { return def; }                                                    \
+    static void announce(Reactor& reactor) { reactor.on##Name(); }                                 \
   };
-#define KYN_TRAIT_Keyed(kind, id, name, Name, Type, Key_, def)                                  \
-  struct Name##Attr {                                                                           \
-    KYN_TRAIT_HEAD(kind, id, name, Type)                                                        \
-    using Key = Key_;                                                                           \
-    using Member = Kyn##Name;                                                                   \
-    static constexpr auto field = &KynSelf::name##_;                                            \
-    static Value defaultValue() { return def; }                                                 \
-    static void announce(Reactor& reactor, Key const& key) { reactor.on##Name(key); }           \
+#define KYN_TRAIT_Keyed(kind, id, name, Name, Type, Key_, def)                                     \
+  struct Name##Attr {                                                                              \
+    KYN_TRAIT_HEAD(kind, id, name, Type)                                                           \
+    using Key = Key_;                                                                              \
+    using Member = Kyn##Name;                                                                      \
+    static constexpr auto field = &KynSelf::name##_;                                               \
+    static Value defaultValue() { return def; }                                                    \
+    static void announce(Reactor& reactor, Key const& key) { reactor.on##Name(key); }              \
   };
-#define KYN_TRAIT_Collection(id, name, Name, Type, Key, def)                                    \
+#define KYN_TRAIT_Collection(id, name, Name, Type, Key, def)                                       \
   KYN_TRAIT_Keyed(collection, id, name, Name, Type, Key, def)
-#define KYN_TRAIT_Map(id, name, Name, Type, Key, def)                                           \
+#define KYN_TRAIT_Map(id, name, Name, Type, Key, def)                                              \
   KYN_TRAIT_Keyed(map, id, name, Name, Type, Key, def)
-#define KYN_TRAIT_VIEW_OF(Map_, Fallback_)                                                      \
-  using Map = Map_##Attr;                                                                       \
+#define KYN_TRAIT_VIEW_OF(Map_, Fallback_)                                                         \
+  using Map = Map_##Attr;                                                                          \
   using Fallback = Fallback_##Attr;
-#define KYN_TRAIT_View(id, name, Name, Type, Key_, def)                                         \
-  struct Name##Attr {                                                                           \
-    KYN_TRAIT_HEAD(view, id, name, Type)                                                        \
-    using Key = Key_;                                                                           \
-    KYN_TRAIT_VIEW_OF def                                                                       \
+#define KYN_TRAIT_View(id, name, Name, Type, Key_, def)                                            \
+  struct Name##Attr {                                                                              \
+    KYN_TRAIT_HEAD(view, id, name, Type)                                                           \
+    using Key = Key_;                                                                              \
+    KYN_TRAIT_VIEW_OF def                                                                          \
   };
-#define KYN_TRAIT_Constant(id, name, Name, Type, Key, def)                                      \
-  struct Name##Attr {                                                                           \
-    KYN_TRAIT_HEAD(constant, id, name, Type)                                                    \
-    static constexpr Value value = def;                                                         \
+#define KYN_TRAIT_Constant(id, name, Name, Type, Key, def)                                         \
+  struct Name##Attr {                                                                              \
+    KYN_TRAIT_HEAD(constant, id, name, Type)                                                       \
+    static constexpr Value value = def;                                                            \
   };
-#define KYN_TRAIT_Child(id, name, Name, Type, Key, def)                                         \
-  struct Name##Attr {                                                                           \
-    KYN_TRAIT_HEAD(child, id, name, Type)                                                       \
-    static constexpr auto field = &KynSelf::name##_;                                            \
-    static void announce(Reactor& reactor) { reactor.on##Name(); }                              \
+#define KYN_TRAIT_Child(id, name, Name, Type, Key, def)                                            \
+  struct Name##Attr {                                                                              \
+    KYN_TRAIT_HEAD(child, id, name, Type)                                                          \
+    static constexpr auto field = &KynSelf::name##_;                                               \
+    static void announce(Reactor& reactor) { reactor.on##Name(); }                                 \
   };
 
 // The typed interface: readers, mutators and removals, each a forward to Kyn::EntityOps.
 #define KYN_INTERFACE(kind, ...) KYN_DISPATCH(KYN_INTERFACE, kind, __VA_ARGS__)
-#define KYN_INTERFACE_Plain(id, name, Name, Type, Key, def)                                     \
-  Type name() const { return ::Kyn::EntityOps::read<Name##Attr>(*this); }                       \
+#define KYN_INTERFACE_Plain(id, name, Name, Type, Key, def)                                        \
+  Type name() const { return ::Kyn::EntityOps::read<Name##Attr>(*this); }                          \
   void name##Is(Type const& value) { ::Kyn::EntityOps::change<Name##Attr>(*this, value); }
-#define KYN_INTERFACE_KEYED(Name, name, Type, Key)                                              \
-  Type name(Key const& key) const { return ::Kyn::EntityOps::readAt<Name##Attr>(*this, key); }  \
-  /* Counts one read; the table lives as long as the entity. */                                 \
-  Name##Table const& name() const { return ::Kyn::EntityOps::table<Name##Attr>(*this); }        \
-  Type name##Del(Key const& key) { return ::Kyn::EntityOps::del<Name##Attr>(*this, key); }      \
-  Type name##Del(Name##Table::Iterator& at) {                                                   \
-    return ::Kyn::EntityOps::delAt<Name##Attr>(*this, at);                                      \
-  }                                                                                             \
-  void name##DelAll() { ::Kyn::EntityOps::delAll<Name##Attr>(*this); }                          \
+#define KYN_INTERFACE_KEYED(Name, name, Type, Key)                                                 \
+  Type name(Key const& key) const { return ::Kyn::EntityOps::readAt<Name##Attr>(*this, key); }     \
+  /* Counts one read; the table lives as long as the entity. */                                    \
+  Name##Table const& name() const { return ::Kyn::EntityOps::table<Name##Attr>(*this); }           \
+  Type name##Del(Key const& key) { return ::Kyn::EntityOps::del<Name##Attr>(*this, key); }         \
+  Type name##Del(Name##Table::Iterator& at) {                                                      \
+    return ::Kyn::EntityOps::delAt<Name##Attr>(*this, at);                                         \
+  }                                                                                                \
+  void name##DelAll() { ::Kyn::EntityOps::delAll<Name##Attr>(*this); }                             \
   void name##Notify(Key const& key) { ::Kyn::EntityOps::notifyKey<Name##Attr>(*this, key); }
-#define KYN_INTERFACE_Collection(id, name, Name, Type, Key, def)                                \
-  KYN_INTERFACE_KEYED(Name, name, Type, Key)                                                    \
-  void name##Is(Type const& record) {                                                           \
-    ::Kyn::EntityOps::set<Name##Attr>(*this, record.kynKey(), record);                          \
-  }                                                                                             \
-  ::Kyn::Ptr<Kyn##Name> new##Name(Type const& record) {                                         \
-    return ::Kyn::EntityOps::create<Name##Attr>(*this, record.kynKey(), record);                \
+#define KYN_INTERFACE_Collection(id, name, Name, Type, Key, def)                                   \
+  KYN_INTERFACE_KEYED(Name, name, Type, Key)                                                       \
+  void name##Is(Type const& record) {                                                              \
+    ::Kyn::EntityOps::set<Name##Attr>(*this, record.kynKey(), record);                             \
+  }                                                                                                \
+  ::Kyn::Ptr<Kyn##Name> new##Name(Type const& record) {                                            \
+    return ::Kyn::EntityOps::create<Name##Attr>(*this, record.kynKey(), record);                   \
   }
-#define KYN_INTERFACE_Map(id, name, Name, Type, Key, def)                                       \
-  KYN_INTERFACE_KEYED(Name, name, Type, Key)                                                    \
-  void name##Is(Key const& key, Type const& value) {                                            \
-    ::Kyn::EntityOps::set<Name##Attr>(*this, key, value);                                       \
-  }                                                                                             \
-  ::Kyn::Ptr<Kyn##Name> new##Name(Key const& key, Type const& value) {                          \
-    return ::Kyn::EntityOps::create<Name##Attr>(*this, key, value);                             \
+#define KYN_INTERFACE_Map(id, name, Name, Type, Key, def)                                          \
+  KYN_INTERFACE_KEYED(Name, name, Type, Key)                                                       \
+  void name##Is(Key const& key, Type const& value) {                                               \
+    ::Kyn::EntityOps::set<Name##Attr>(*this, key, value);                                          \
+  }                                                                                                \
+  ::Kyn::Ptr<Kyn##Name> new##Name(Key const& key, Type const& value) {                             \
+    return ::Kyn::EntityOps::create<Name##Attr>(*this, key, value);                                \
   }
-#define KYN_INTERFACE_View(id, name, Name, Type, Key, def)                                      \
-  /* A missing or zero entry reads as the fallback. */                                          \
-  Type name(Key const& key) const { return ::Kyn::EntityOps::viewRead<Name##Attr>(*this, key); }\
-  void name##Is(Key const& key, Type const& value) {                                            \
-    ::Kyn::EntityOps::set<Name##Attr::Map>(*this, key, value);                                  \
-  }                                                                                             \
+#define KYN_INTERFACE_View(id, name, Name, Type, Key, def)                                         \
+  /* A missing or zero entry reads as the fallback. */                                             \
+  Type name(Key const& key) const { return ::Kyn::EntityOps::viewRead<Name##Attr>(*this, key); }   \
+  void name##Is(Key const& key, Type const& value) {                                               \
+    ::Kyn::EntityOps::set<Name##Attr::Map>(*this, key, value);                                     \
+  }                                                                                                \
   Type name##Del(Key const& key) { return ::Kyn::EntityOps::del<Name##Attr::Map>(*this, key); }
-#define KYN_INTERFACE_Constant(id, name, Name, Type, Key, def)                                  \
+#define KYN_INTERFACE_Constant(id, name, Name, Type, Key, def)                                     \
   static constexpr Type name() { return def; }
-#define KYN_INTERFACE_Child(id, name, Name, Type, Key, def)                                     \
-  ::Kyn::Ptr<Type> name() const { return ::Kyn::EntityOps::childRead<Name##Attr>(*this); }      \
-  ::Kyn::ValidPtr<Type> name##Is(::Kyn::EntityName const& childName) {                                \
-    return ::Kyn::EntityOps::childIs<Name##Attr>(*this, childName);                             \
-  }                                                                                             \
-  ::Kyn::Ptr<Type> name##Del() { return ::Kyn::EntityOps::childDel<Name##Attr>(*this); }        \
-  ::Kyn::Ptr<Type> new##Name(::Kyn::EntityName const& childName) {                                    \
-    return ::Kyn::EntityOps::childNew<Name##Attr>(*this, childName);                            \
+#define KYN_INTERFACE_Child(id, name, Name, Type, Key, def)                                        \
+  ::Kyn::Ptr<Type> name() const { return ::Kyn::EntityOps::childRead<Name##Attr>(*this); }         \
+  ::Kyn::ValidPtr<Type> name##Is(::Kyn::EntityName const& childName) {                             \
+    return ::Kyn::EntityOps::childIs<Name##Attr>(*this, childName);                                \
+  }                                                                                                \
+  ::Kyn::Ptr<Type> name##Del() { return ::Kyn::EntityOps::childDel<Name##Attr>(*this); }           \
+  ::Kyn::Ptr<Type> new##Name(::Kyn::EntityName const& childName) {                                 \
+    return ::Kyn::EntityOps::childNew<Name##Attr>(*this, childName);                               \
   }
 
+// A static function that hands a value of every row's trait to visit, in table order.
+#define KYN_VISITOR(function, TABLE, VISIT)                                                        \
+  template <class Visit>                                                                           \
+  static constexpr void function(Visit&& visit) {                                                  \
+    static_cast<void>(visit); /* a table may be empty */                                           \
+    TABLE(VISIT)                                                                                   \
+  }
 #define KYN_VISIT(kind, id, name, Name, ...) visit(Name##Attr{});
 #define KYN_FIELD_VISIT(kind, id, name, Name, ...) visit(Name##Field{});
 
 // The members that every entity class has; Self's source defines the out-of-line ones
 // with KYN_ENTITY_DEFINITIONS.
-#define KYN_ENTITY(Self, TABLE)                                                                 \
- public:                                                                                        \
-  class NotifieeConst : public ::Kyn::Entity::NotifieeConstOf<Self> {                           \
-   public:                                                                                      \
-    ~NotifieeConst() override;                                                                  \
-    TABLE(KYN_HANDLERS)                                                                         \
-  };                                                                                            \
-  class Notifiee : public NotifieeConst {};                                                     \
-  TABLE(KYN_MEMBER_CLASS)                                                                       \
-                                                                                                \
-  /* Every attribute starts at its default, with no reactor, child or adapter. */               \
-  explicit Self(::Kyn::Name name) : ::Kyn::Entity(std::move(name)) {}                           \
-  /* Drops the child entities, announcing it, then forgets the reactors unannounced. */         \
-  ~Self() override;                                                                             \
-  ::Kyn::String8 attributeString(::Kyn::AttributeId id) const override;                         \
-  bool kynHasAttrLogInterface() const override { return true; }                                 \
-  TABLE(KYN_INTERFACE)                                                                          \
-                                                                                                \
-  template <class Visit>                                                                        \
-  static constexpr void forEachAttribute(Visit&& visit) {                                       \
-    static_cast<void>(visit); /* a table may be empty */                                       \
-    TABLE(KYN_VISIT)                                                                            \
-  }                                                                                             \
-                                                                                                \
- private:                                                                                       \
-  using KynSelf = Self;                                                                         \
-  friend struct ::Kyn::EntityOps;                                                               \
-  TABLE(KYN_STORAGE)                                                                            \
-  TABLE(KYN_TRAIT)                                                                              \
-                                                                                                \
+#define KYN_ENTITY(Self, TABLE)                                                                    \
+ public:                                                                                           \
+  class NotifieeConst : public ::Kyn::Entity::NotifieeConstOf<Self> {                              \
+   public:                                                                                         \
+    ~NotifieeConst() override;                                                                     \
+    TABLE(KYN_HANDLERS)                                                                            \
+  };                                                                                               \
+  class Notifiee : public NotifieeConst {};                                                        \
+  TABLE(KYN_MEMBER_CLASS)                                                                          \
+                                                                                                   \
+  /* Every attribute starts at its default, with no reactor, child or adapter. */                  \
+  explicit Self(::Kyn::Name name) : ::Kyn::Entity(std::move(name)) {}                              \
+  /* Drops the child entities, announcing it, then forgets the reactors unannounced. */            \
+  ~Self() override;                                                                                \
+  ::Kyn::String8 attributeString(::Kyn::AttributeId id) const override;                            \
+  bool kynHasAttrLogInterface() const override { return true; }                                    \
+  TABLE(KYN_INTERFACE)                                                                             \
+                                                                                                   \
+  KYN_VISITOR(forEachAttribute, TABLE, KYN_VISIT)                                                  \
+                                                                                                   \
+ private:                                                                                          \
+  using KynSelf = Self;                                                                            \
+  friend struct ::Kyn::EntityOps;                                                                  \
+  TABLE(KYN_STORAGE)                                                                               \
+  TABLE(KYN_TRAIT)                                                                                 \
+                                                                                                   \
  public:
 
-#define KYN_ENTITY_DEFINITIONS(Self, firstId)                                                   \
-  static_assert(::Kyn::EntityOps::idsConsecutiveFrom<Self>(firstId));                           \
-  Self::NotifieeConst::~NotifieeConst() = default;                                              \
-  Self::~Self() { ::Kyn::EntityOps::dropChildren(*this); }                                      \
-  ::Kyn::String8 Self::attributeString(::Kyn::AttributeId id) const {                           \
-    return ::Kyn::EntityOps::attributeString(*this, id);                                        \
+#define KYN_ENTITY_DEFINITIONS(Self, firstId)                                                      \
+  static_assert(::Kyn::EntityOps::idsConsecutiveFrom<Self>(firstId));                              \
+  Self::NotifieeConst::~NotifieeConst() = default;                                                 \
+  Self::~Self() { ::Kyn::EntityOps::dropChildren(*this); }                                         \
+  ::Kyn::String8 Self::attributeString(::Kyn::AttributeId id) const {                              \
+    return ::Kyn::EntityOps::attributeString(*this, id);                                           \
   }

@@ -26,8 +26,7 @@ E enumInstance(std::uint32_t number, std::span<std::string_view const> names,
 
 // The enumerator of a name, compared byte for byte, or Kyn::RangeException.
 template <class E>
-E enumInstance(String8 const& name, std::span<std::string_view const> names,
-               char const* typeName) {
+E enumInstance(String8 const& name, std::span<std::string_view const> names, char const* typeName) {
   for (std::size_t number = 0; number < names.size(); ++number) {
     if (names[number] == name.view()) {
       return static_cast<E>(number);
@@ -53,26 +52,26 @@ constexpr bool numberedByPosition(std::initializer_list<std::uint32_t> numbers) 
 
 }  // namespace Kyn
 
-#define KYN_ENUMERATOR(number, name) name = number,
+#define KYN_ENUMERATOR(number, name) name = (number),
 #define KYN_ENUMERATOR_NAME(number, name) #name,
 #define KYN_ENUMERATOR_NUMBER(number, name) number,
 
 // The enumeration, its names by number, and its three functions:
 //   TypeInstance(number) and TypeInstance(name): the enumerator, or Kyn::RangeException
 //   with the bare type name; stringValue(value): the name, or "Type(number)".
-#define KYN_ENUMERATION(Type, TABLE)                                                            \
-  enum Type : std::uint32_t { TABLE(KYN_ENUMERATOR) };                                          \
-  static_assert(::Kyn::numberedByPosition({TABLE(KYN_ENUMERATOR_NUMBER)}));                     \
-  inline constexpr std::string_view Type##Names[] = {TABLE(KYN_ENUMERATOR_NAME)};               \
-  Type Type##Instance(std::uint32_t number);                                                    \
-  Type Type##Instance(::Kyn::String8 const& name);                                              \
+#define KYN_ENUMERATION(Type, TABLE)                                                               \
+  enum Type : std::uint32_t { TABLE(KYN_ENUMERATOR) };                                             \
+  static_assert(::Kyn::numberedByPosition({TABLE(KYN_ENUMERATOR_NUMBER)}));                        \
+  inline constexpr std::string_view Type##Names[] = {TABLE(KYN_ENUMERATOR_NAME)};                  \
+  Type Type##Instance(std::uint32_t number);                                                       \
+  Type Type##Instance(::Kyn::String8 const& name);                                                 \
   ::Kyn::String8 stringValue(Type value);
 
-#define KYN_ENUMERATION_DEFINITIONS(Type)                                                       \
-  Type Type##Instance(std::uint32_t number) {                                                   \
-    return ::Kyn::enumInstance<Type>(number, Type##Names, #Type);                               \
-  }                                                                                             \
-  Type Type##Instance(::Kyn::String8 const& name) {                                             \
-    return ::Kyn::enumInstance<Type>(name, Type##Names, #Type);                                 \
-  }                                                                                             \
+#define KYN_ENUMERATION_DEFINITIONS(Type)                                                          \
+  Type Type##Instance(std::uint32_t number) {                                                      \
+    return ::Kyn::enumInstance<Type>(number, Type##Names, #Type);                                  \
+  }                                                                                                \
+  Type Type##Instance(::Kyn::String8 const& name) {                                                \
+    return ::Kyn::enumInstance<Type>(name, Type##Names, #Type);                                    \
+  }                                                                                                \
   ::Kyn::String8 stringValue(Type value) { return ::Kyn::enumString(value, Type##Names, #Type); }

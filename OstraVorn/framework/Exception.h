@@ -16,14 +16,20 @@ class Exception : public std::exception {
   // A set of exception identifiers below 64.
   class IdBitArray {
    public:
+    static constexpr Id capacity = 64;
+
     constexpr IdBitArray() noexcept = default;
+    // An identifier the set cannot hold leaves it as it was, rather than standing in for
+    // another one.
     constexpr IdBitArray add(Id id) const noexcept {
       IdBitArray result = *this;
-      result.words_[id / 32 % 2] |= 1u << (id % 32);
+      if (id < capacity) {
+        result.words_[id / 32] |= 1u << (id % 32);
+      }
       return result;
     }
     constexpr bool has(Id id) const noexcept {
-      return id < 64 && (words_[id / 32] & (1u << (id % 32))) != 0;
+      return id < capacity && (words_[id / 32] & (1u << (id % 32))) != 0;
     }
     constexpr bool empty() const noexcept { return words_[0] == 0 && words_[1] == 0; }
     constexpr bool operator==(IdBitArray const&) const noexcept = default;
@@ -32,8 +38,7 @@ class Exception : public std::exception {
     std::uint32_t words_[2] = {0, 0};
   };
 
-  Exception(String8 message, IdBitArray ids) noexcept
-      : message_(std::move(message)), ids_(ids) {}
+  Exception(String8 message, IdBitArray ids) noexcept : message_(std::move(message)), ids_(ids) {}
 
   char const* what() const noexcept override { return message_.charPtr(); }
   String8 const& message() const noexcept { return message_; }
@@ -51,7 +56,7 @@ class RangeException : public Exception {
       : Exception(std::move(message), ids.add(id)) {}
 };
 
-[[noreturn]] void throwRangeException(char const* message);
+[[noreturn]] void throwRangeException(char const* message);  // NOLINT: also in Ptr.h
 [[noreturn]] void throwRangeException(String8 const& message);
 
 // printf-style formatting into a new string.

@@ -26,8 +26,7 @@ class GenericIf : public PtrInterface::Notifiee {
 
 // A list of generic values, null ones allowed: the positional arguments of a generic
 // constructor. Copies share the values.
-class GenericIf::List
-    : public LinkedQueue<LinkedQueueNode<GenericIf>, GenericIf, Ptr<GenericIf>> {
+class GenericIf::List : public LinkedQueue<LinkedQueueNode<GenericIf>, GenericIf, Ptr<GenericIf>> {
  public:
   using KynGenericIf = LinkedQueueNode<GenericIf>;
   using LinkedQueue::LinkedQueue;

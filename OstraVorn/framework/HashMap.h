@@ -195,6 +195,8 @@ class HashMap : public HashMapGeneric {
   static HashMapVTableGeneric const& kynVTable() noexcept { return vtable_; }
 
  private:
+  // Lives for the process and is never destroyed through its base.
+  // NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor)
   struct VTable final : HashMapVTableGeneric {
     constexpr VTable() = default;
     static K const& keyOf(HashMapMemberBase const* member) noexcept {
@@ -224,19 +226,17 @@ class HashMap<M, K, V>::IteratorConst {
  public:
   IteratorConst() noexcept = default;
   // At the first member; a null map gives an iterator at the end.
-  explicit IteratorConst(HashMap const* map) : map_(map) {
-    if (map_ == nullptr) {
-      return;
-    }
-    version_ = map_->version();
-    current_ = static_cast<M*>(map_->findNextG(nullptr, nullptr));
+  explicit IteratorConst(HashMap const* map)
+      : version_(map != nullptr ? map->version() : 0),
+        map_(map),
+        current_(map != nullptr ? static_cast<M*>(map->findNextG(nullptr, nullptr)) : nullptr) {
     if (current_) {
       bucket_ = static_cast<std::int32_t>(map_->bucketOf(current_->kynHash()));
     }
   }
   // Where a walk resumes for this key: its member, or the one after where it would stand.
-  IteratorConst(HashMap const* map, K const& key) : map_(map) {
-    current_ = static_cast<M*>(map_->startAtHash(&key, hashOf(key), &bucket_));
+  IteratorConst(HashMap const* map, K const& key)
+      : map_(map), current_(static_cast<M*>(map->startAtHash(&key, hashOf(key), &bucket_))) {
     version_ = static_cast<std::uint32_t>(bucket_) < map_->bucketCount() ? map_->version() : 0;
   }
 

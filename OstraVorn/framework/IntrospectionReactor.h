@@ -58,6 +58,7 @@ class IntrospectionReactor : public PtrInterface {
   // Makes an attribute of the owner, puts it in the owner's attribute set and queue, where
   // the owner's type_Attr finds it by name, records it and returns it. A null owner is
   // refused.
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): type before key type, as declared
   virtual Ptr<KynAttr> defNoninstantiatingAttr(
       Ptr<KynType> const& owner, Name const& name, Ptr<KynType const> const& type,
       Ptr<KynType const> const& keyType, KynAttr::AttrFlags const& flags,

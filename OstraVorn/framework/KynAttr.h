@@ -38,6 +38,7 @@ class KynAttr : public KynConstraint {
   // How a declaring library wants the attribute shown to hosts; kept, not read.
   using KynAttrIntrospectionFlags = std::uint32_t;
 
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): owner first, as in every declaration
   KynAttr(Name name, KynType const* owner, KynType const* type, AttributeId id,
           AttrFlags flags) noexcept;
   ~KynAttr() override;

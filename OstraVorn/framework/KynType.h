@@ -1,7 +1,7 @@
 // Type descriptors and the type registry. Every type that the framework knows has one
 // descriptor, a Kyn::KynType: its short name, base type, kinds, size, constructor
 // arguments and attributes. The registry records descriptors under their qualified names
-// ("Vorn::Config") so that a host can find one by name and walk its attributes.
+// ("Net::Port") so that a host can find one by name and walk its attributes.
 //
 // The registry and the runtime's own descriptors are made on first use and never
 // destroyed, so they are ready before any library's static initialiser runs and stay
@@ -51,8 +51,10 @@ class KynType : public Entity {
   using AttributeQ = LinkQueue<KynAttributeQ, std::uint32_t, KynAttr>;
 
   // The scope is the type this one is nested in, or null; the base is the type this one
-  // derives from, or null. The attribute set exists from here on.
-  KynType(Name name, KynType const* scope, KynType const* base, KynTypeFlags flags);
+  // derives from, or null, which a new derived type enqueues itself with. The attribute set
+  // exists from here on.
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the order every descriptor uses
+  KynType(Name name, KynType const* scope, KynType* base, KynTypeFlags flags);
   ~KynType() override;
 
   // The registry.
@@ -70,7 +72,7 @@ class KynType : public Entity {
   String8 qualifiedName() const;
 
   // Readers of descriptor attributes count one read each, as every framework reader does.
-  KynType const* baseType() const noexcept;
+  KynType* baseType() const noexcept;
   KynType const* scope() const noexcept;
   void scopeIs(KynType const* scope) noexcept;
 
@@ -135,9 +137,8 @@ class KynType : public Entity {
   virtual Ptr<GenericIf> genericIf(String8 const& text, bool readOnly) const;
   // A wrapper of an object of an entity type.
   virtual Ptr<GenericIf> genericIf_(PtrInterface* object, bool readOnly) const;
-  Ptr<GenericIf> genericIf(PtrInterface* object, bool readOnly) const {
-    return genericIf_(object, readOnly);
-  }
+  // The same through the entity type's own operation.
+  Ptr<GenericIf> genericIf(PtrInterface* object, bool readOnly) const;
 
  private:
   friend class KynTypeAttr;
@@ -149,10 +150,10 @@ class KynType : public Entity {
   bool kynQueueDel(KynAttr const* attr);
 
   KynType const* scope_;
-  KynType const* base_;
+  KynType* base_;
   KynTypeFlags typeFlags_;
   std::uint32_t size_ = 0;
-  String8 qualifiedName_;
+  mutable String8 qualifiedName_;  // the registry's, kept under its lock
   std::vector<Name> constructorArgNames_;
   std::vector<Name> constructorArgTypes_;
   Ptr<KynTypeAttr> typeAttr_;

@@ -1,8 +1,9 @@
 // Keyed link queues: a singly linked queue of counted members, each with a queue key that
 // its owner gives it. Keys ascend from the head to the tail, except that they may wrap
 // around once: past the wrap point a key is smaller than its predecessor's and the keys
-// ascend again from there. The queue's version changes with every insertion and removal,
-// and a walk that finds the version changed finds its place again by key, so it survives
+// ascend again from there. The keys given out to one queue span less than half the key
+// range at any time. The queue's version changes with every insertion and removal, and a
+// walk that finds the version changed finds its place again by key, so it survives
 // changes of the queue made while it is held.
 #pragma once
 
@@ -158,52 +159,34 @@ class LinkQueue<M, K, V>::IteratorConst {
   std::uint32_t version_ = 0;
 };
 
+// Keys are compared by their distance from the head's key, counted upward with
+// wrap-around: that distance ascends from head to tail whether or not the keys wrapped. A
+// key beyond the tail's distance stood in the gap of unused keys, either past the tail or
+// before the head; it is taken to be on the side it lies nearer to.
 template <class M, class K, class V>
 M* LinkQueue<M, K, V>::resumeAfter(K k) const noexcept {
   M* const first = head_.ptr();
   if (first == nullptr) {
     return nullptr;
   }
+  K const kh = first->fwkQkey();
+  auto const distance = [kh](K key) { return static_cast<K>(key - kh); };
   M* candidate = nullptr;
-  if (first->fwkQkey() == k) {
+  if (kh == k) {
     candidate = first;
   } else if (tail_->fwkQkey() == k) {
     candidate = tail_;
   } else {
-    K const kh = first->fwkQkey();
-    K const kt = tail_->fwkQkey();
-    if (kt >= kh) {
-      // No wrap: the keys ascend from head to tail.
-      if (kt < k) {
-        return nullptr;
-      }
-      candidate = first;
-      while (candidate != nullptr && candidate->fwkQkey() < k) {
-        candidate = candidate->kynQNext();
-      }
-    } else if (k >= kh) {
-      // k stood before the wrap point: the first member at or after it, or the wrap point.
-      M* previous = nullptr;
-      candidate = first;
-      while (candidate != nullptr && candidate->fwkQkey() < k &&
-             (previous == nullptr || candidate->fwkQkey() >= previous->fwkQkey())) {
-        previous = candidate;
-        candidate = candidate->kynQNext();
-      }
-    } else {
-      // k stood after the wrap point: skip to it, then the first member at or after k.
-      if (k > kt) {
-        return nullptr;
-      }
-      M* previous = first;
-      candidate = first->kynQNext();
-      while (candidate != nullptr && candidate->fwkQkey() >= previous->fwkQkey()) {
-        previous = candidate;
-        candidate = candidate->kynQNext();
-      }
-      while (candidate != nullptr && candidate->fwkQkey() < k) {
-        candidate = candidate->kynQNext();
-      }
+    K const dk = distance(k);
+    K const dt = distance(tail_->fwkQkey());
+    if (dk > dt) {
+      K const pastTail = static_cast<K>(dk - dt);
+      K const beforeHead = static_cast<K>(K{} - dk);
+      return pastTail <= beforeHead ? nullptr : first;
+    }
+    candidate = first;
+    while (candidate != nullptr && distance(candidate->fwkQkey()) < dk) {
+      candidate = candidate->kynQNext();
     }
   }
   if (candidate != nullptr && candidate->fwkQkey() == k) {

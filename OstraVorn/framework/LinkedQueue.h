@@ -127,16 +127,15 @@ class LinkedQueue<N, T, P>::IteratorConst {
   N* ptr() const noexcept { return current_.ptr(); }
   // The current node's value; only on an iterator that stands on a node.
   P const& operator*() const noexcept { return current_->value(); }
-  bool operator==(IteratorConst const& other) const noexcept {
-    return current_ == other.current_;
-  }
+  bool operator==(IteratorConst const& other) const noexcept { return current_ == other.current_; }
 
   IteratorConst& operator++() {
     current_ = current_->next();
     return *this;
   }
 
- protected:
+ private:
+  friend class Iterator;
   LinkedQueue const* list_ = nullptr;
   Ptr<N> current_;
 };

@@ -33,7 +33,7 @@ class Ptr {
   using element_type = T;
 
   Ptr() noexcept = default;
-  Ptr(std::nullptr_t) noexcept {}  // NOLINT(google-explicit-constructor)
+  Ptr(std::nullptr_t) noexcept {}              // NOLINT(google-explicit-constructor)
   Ptr(T* target) noexcept : target_(target) {  // NOLINT(google-explicit-constructor)
     if (target_ != nullptr) {
       detail::retain(target_);
@@ -50,7 +50,7 @@ class Ptr {
       : target_(other.kynRelinquish()) {}
   ~Ptr() { reset(); }
 
-  Ptr& operator=(Ptr const& other) {
+  Ptr& operator=(Ptr const& other) {  // NOLINT(bugprone-unhandled-self-assignment)
     ptrAssign(other.target_);
     return *this;
   }

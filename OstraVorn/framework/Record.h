@@ -77,12 +77,12 @@ struct RecordOps {
 }  // namespace Kyn
 
 #define KYN_FIELD_ACCESSORS(kind, ...) KYN_DISPATCH(KYN_FIELD_ACCESSORS, kind, __VA_ARGS__)
-#define KYN_FIELD_ACCESSORS_Key(id, name, Name, Type, def)                                      \
+#define KYN_FIELD_ACCESSORS_Key(id, name, Name, Type, def)                                         \
   Type const& name() const noexcept { return name##_; }
-#define KYN_FIELD_ACCESSORS_ReadOnly(id, name, Name, Type, def)                                 \
+#define KYN_FIELD_ACCESSORS_ReadOnly(id, name, Name, Type, def)                                    \
   Type const& name() const noexcept { return name##_; }
-#define KYN_FIELD_ACCESSORS_Field(id, name, Name, Type, def)                                    \
-  Type const& name() const noexcept { return name##_; }                                         \
+#define KYN_FIELD_ACCESSORS_Field(id, name, Name, Type, def)                                       \
+  Type const& name() const noexcept { return name##_; }                                            \
   void name##Is(Type const& value) { name##_ = value; }
 
 #define KYN_FIELD_STORAGE(kind, id, name, Name, Type, def) Type name##_ = def;
@@ -90,19 +90,19 @@ struct RecordOps {
 #define KYN_FIELD_KIND_Key key
 #define KYN_FIELD_KIND_ReadOnly readOnly
 #define KYN_FIELD_KIND_Field writable
-#define KYN_FIELD_TRAIT(kind_, id_, name, Name, Type, def)                                      \
-  struct Name##Field {                                                                          \
-    using Record = KynSelf;                                                                     \
-    using Value = Type;                                                                         \
-    static constexpr ::Kyn::FieldKind kind = ::Kyn::FieldKind::KYN_FIELD_KIND_##kind_;          \
-    static constexpr ::Kyn::AttributeId id = id_;                                               \
-    static constexpr std::string_view text = #name;                                             \
-    static constexpr auto field = &KynSelf::name##_;                                            \
-    static constexpr bool isConstructorArgument = kind != ::Kyn::FieldKind::writable;           \
+#define KYN_FIELD_TRAIT(kind_, id_, name, Name, Type, def)                                         \
+  struct Name##Field {                                                                             \
+    using Record = KynSelf;                                                                        \
+    using Value = Type;                                                                            \
+    static constexpr ::Kyn::FieldKind kind = ::Kyn::FieldKind::KYN_FIELD_KIND_##kind_;             \
+    static constexpr ::Kyn::AttributeId id = id_;                                                  \
+    static constexpr std::string_view text = #name;                                                \
+    static constexpr auto field = &KynSelf::name##_;                                               \
+    static constexpr bool isConstructorArgument = kind != ::Kyn::FieldKind::writable;              \
   };
 
 #define KYN_FIELD_KEY(kind, ...) KYN_DISPATCH(KYN_FIELD_KEY, kind, __VA_ARGS__)
-#define KYN_FIELD_KEY_Key(id, name, Name, Type, def)                                            \
+#define KYN_FIELD_KEY_Key(id, name, Name, Type, def)                                               \
   Type const& kynKey() const noexcept { return name##_; }
 #define KYN_FIELD_KEY_ReadOnly(id, name, Name, Type, def)
 #define KYN_FIELD_KEY_Field(id, name, Name, Type, def)
@@ -112,31 +112,27 @@ struct RecordOps {
 #define KYN_CONSTRUCTOR_TYPE_ReadOnly(id, name, Name, Type, def) Type,
 #define KYN_CONSTRUCTOR_TYPE_Field(id, name, Name, Type, def)
 
-#define KYN_RECORD(Self, TABLE)                                                                 \
- public:                                                                                        \
-  using KynConstructorArguments = ::Kyn::TypeList<TABLE(KYN_CONSTRUCTOR_TYPE)::Kyn::End>;       \
-                                                                                                \
-  Self() = default;                                                                             \
-  /* From the read-only fields in declaration order; the others keep their defaults. */         \
-  template <class... Args>                                                                      \
-    requires ::Kyn::ConstructibleFrom<KynConstructorArguments, Args...>                         \
-  explicit Self(Args&&... args) {                                                               \
-    ::Kyn::RecordOps::construct(*this, std::forward<Args>(args)...);                            \
-  }                                                                                             \
-  bool operator==(Self const&) const = default;                                                 \
-  TABLE(KYN_FIELD_ACCESSORS)                                                                    \
-  TABLE(KYN_FIELD_KEY)                                                                          \
-                                                                                                \
-  template <class Visit>                                                                        \
-  static constexpr void forEachField(Visit&& visit) {                                           \
-    static_cast<void>(visit); /* a table may be empty */                                       \
-    TABLE(KYN_FIELD_VISIT)                                                                      \
-  }                                                                                             \
-                                                                                                \
- private:                                                                                       \
-  using KynSelf = Self;                                                                         \
-  friend struct ::Kyn::RecordOps;                                                               \
-  TABLE(KYN_FIELD_STORAGE)                                                                      \
-  TABLE(KYN_FIELD_TRAIT)                                                                        \
-                                                                                                \
+#define KYN_RECORD(Self, TABLE)                                                                    \
+ public:                                                                                           \
+  using KynConstructorArguments = ::Kyn::TypeList<TABLE(KYN_CONSTRUCTOR_TYPE)::Kyn::End>;          \
+                                                                                                   \
+  Self() = default;                                                                                \
+  /* From the read-only fields in declaration order; the others keep their defaults. */            \
+  template <class... Args>                                                                         \
+    requires ::Kyn::ConstructibleFrom<KynConstructorArguments, Args...>                            \
+  explicit Self(Args&&... args) {                                                                  \
+    ::Kyn::RecordOps::construct(*this, std::forward<Args>(args)...);                               \
+  }                                                                                                \
+  bool operator==(Self const&) const = default;                                                    \
+  TABLE(KYN_FIELD_ACCESSORS)                                                                       \
+  TABLE(KYN_FIELD_KEY)                                                                             \
+                                                                                                   \
+  KYN_VISITOR(forEachField, TABLE, KYN_FIELD_VISIT)                                                \
+                                                                                                   \
+ private:                                                                                          \
+  using KynSelf = Self;                                                                            \
+  friend struct ::Kyn::RecordOps;                                                                  \
+  TABLE(KYN_FIELD_STORAGE)                                                                         \
+  TABLE(KYN_FIELD_TRAIT)                                                                           \
+                                                                                                   \
  public:

@@ -44,7 +44,7 @@ class String8 {
   class Iterator;
 
   String8() noexcept;
-  String8(char const* text);  // NOLINT(google-explicit-constructor): a null text is ""
+  String8(char const* text);        // NOLINT(google-explicit-constructor): a null text is ""
   String8(std::string_view bytes);  // NOLINT(google-explicit-constructor)
   explicit String8(IteratorConst const& from);  // the rest of the string from the position
 

@@ -17,8 +17,8 @@
 // value and leave the rest. They read nothing at or past `end`, take time linear in what
 // they read, and refuse a text that does not hold a value with a Kyn::RangeException whose
 // message says what was expected and what was found. They also take a little more than
-// the writers give: a sign in front of a number, double quotes around a string, and the
-// escapes \", \t and \r.
+// the writers give: a sign in front of a number, float('...') around any number or any
+// spelling of an infinity, double quotes around a string, and the escapes \", \t and \r.
 #pragma once
 
 #include <OstraVorn/framework/Exception.h>
@@ -27,6 +27,7 @@
 #include <concepts>
 #include <cstdint>
 #include <typeinfo>
+#include <utility>
 
 namespace Kyn {
 

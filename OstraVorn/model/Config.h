@@ -15,6 +15,7 @@
 
 namespace Vorn {
 
+// clang-format off
 // The attributes of Config; see Kyn's EntityAttributes.h for the kinds and columns.
 //  kind        id   name                        Name                        type                              key           default
 #define VORN_CONFIG_ATTRIBUTES(ROW)                                                                                                                   \
@@ -34,6 +35,7 @@ namespace Vorn {
   ROW(Plain,      271, defaultThresholdsConfig,    DefaultThresholdsConfig,    Vorn::DefaultThresholdsConfig,    void,         Vorn::DefaultThresholdsConfig()) \
   ROW(Plain,      272, percentageThresholdsConfig, PercentageThresholdsConfig, Vorn::PercentageThresholdsConfig, void,         Vorn::PercentageThresholdsConfig()) \
   ROW(Child,      273, serviceAclTypeVrfMap,       ServiceAclTypeVrfMap,       Acl::ServiceAclTypeVrfMap,        void,         nullptr)
+// clang-format on
 
 class Config : public Kyn::Entity {
   KYN_ENTITY(Config, VORN_CONFIG_ATTRIBUTES)

@@ -6,11 +6,13 @@
 
 namespace Vorn {
 
+// clang-format off
 //  kind   id  name              Name              type               default
 #define VORN_DEFAULT_THRESHOLDS_CONFIG_FIELDS(ROW)                                      \
   ROW(Field, 2, defHighThreshold, DefHighThreshold, Vorn::QueueLength, Vorn::QueueLength()) \
   ROW(Field, 3, defLowThreshold,  DefLowThreshold,  Vorn::QueueLength, Vorn::QueueLength()) \
   ROW(Field, 4, isActive,         IsActive,         bool,              false)
+// clang-format on
 
 class DefaultThresholdsConfig {
   KYN_RECORD(DefaultThresholdsConfig, VORN_DEFAULT_THRESHOLDS_CONFIG_FIELDS)

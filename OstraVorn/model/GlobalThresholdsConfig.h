@@ -6,11 +6,13 @@
 
 namespace Vorn {
 
+// clang-format off
 //  kind   id  name           Name           type               default
 #define VORN_GLOBAL_THRESHOLDS_CONFIG_FIELDS(ROW)                                 \
   ROW(Field, 2, highThreshold, HighThreshold, Vorn::QueueLength, Vorn::QueueLength()) \
   ROW(Field, 3, lowThreshold,  LowThreshold,  Vorn::QueueLength, Vorn::QueueLength()) \
   ROW(Field, 4, valid,         Valid,         bool,              false)
+// clang-format on
 
 class GlobalThresholdsConfig {
   KYN_RECORD(GlobalThresholdsConfig, VORN_GLOBAL_THRESHOLDS_CONFIG_FIELDS)

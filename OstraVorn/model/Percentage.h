@@ -7,9 +7,11 @@
 
 namespace Vorn {
 
+// clang-format off
 //  kind   id  name   Name   type          default
 #define VORN_PERCENTAGE_ATTRIBUTES(ROW) \
   ROW(Value, 2, value, Value, std::uint8_t, 0)
+// clang-format on
 
 class Percentage {
   KYN_BOUNDED_INTEGER(Percentage, VORN_PERCENTAGE_ATTRIBUTES, 0, 100,

@@ -6,11 +6,13 @@
 
 namespace Vorn {
 
+// clang-format off
 //  kind   id  name                  Name                  type              default
 #define VORN_PERCENTAGE_THRESHOLDS_CONFIG_FIELDS(ROW)                                        \
   ROW(Field, 2, percentHighThreshold, PercentHighThreshold, Vorn::Percentage, Vorn::Percentage()) \
   ROW(Field, 3, percentLowThreshold,  PercentLowThreshold,  Vorn::Percentage, Vorn::Percentage()) \
   ROW(Field, 4, isActive,             IsActive,             bool,             false)
+// clang-format on
 
 class PercentageThresholdsConfig {
   KYN_RECORD(PercentageThresholdsConfig, VORN_PERCENTAGE_THRESHOLDS_CONFIG_FIELDS)

@@ -5,9 +5,11 @@
 
 namespace Vorn {
 
+// clang-format off
 //  kind   id   name              Name              type  key   default
 #define VORN_PLATFORM_STATUS_ATTRIBUTES(ROW) \
   ROW(Plain, 258, featureActivated, FeatureActivated, bool, void, false)
+// clang-format on
 
 class PlatformStatus : public Kyn::Entity {
   KYN_ENTITY(PlatformStatus, VORN_PLATFORM_STATUS_ATTRIBUTES)

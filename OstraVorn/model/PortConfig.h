@@ -6,6 +6,7 @@
 
 namespace Vorn {
 
+// clang-format off
 //  kind   id  name              Name              type               default
 #define VORN_PORT_CONFIG_FIELDS(ROW)                                                   \
   ROW(Key,   2, name,             Name,             Kyn::String8,      Kyn::String8())  \
@@ -14,6 +15,7 @@ namespace Vorn {
   ROW(Field, 5, validThreshold,   ValidThreshold,   bool,              false)           \
   ROW(Field, 6, mirroringEnabled, MirroringEnabled, bool,              true)            \
   ROW(Field, 7, disabled,         Disabled,         bool,              false)
+// clang-format on
 
 class PortConfig {
   KYN_RECORD(PortConfig, VORN_PORT_CONFIG_FIELDS)

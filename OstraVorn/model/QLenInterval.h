@@ -7,11 +7,13 @@
 
 namespace Vorn {
 
+// clang-format off
 //  kind           id  name   Name   type           default or value
 #define VORN_QLEN_INTERVAL_ATTRIBUTES(ROW)                  \
   ROW(ReadOnlyValue, 2, value, Value, std::uint32_t, 5000000) \
   ROW(Constant,      3, min,   Min,   std::uint32_t, 80)      \
   ROW(Constant,      4, max,   Max,   std::uint32_t, 10000000)
+// clang-format on
 
 class QLenInterval {
   KYN_BOUNDED_INTEGER(QLenInterval, VORN_QLEN_INTERVAL_ATTRIBUTES, min, max,

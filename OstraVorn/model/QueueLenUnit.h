@@ -5,10 +5,12 @@
 
 namespace Vorn {
 
+// clang-format off
 //  number  enumerator
 #define VORN_QUEUE_LEN_UNIT_ENUMERATORS(ROW) \
   ROW(0, queueLenUnitSegments)              \
   ROW(1, queueLenUnitBytes)
+// clang-format on
 
 KYN_ENUMERATION(QueueLenUnit, VORN_QUEUE_LEN_UNIT_ENUMERATORS)
 

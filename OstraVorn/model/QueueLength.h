@@ -8,12 +8,14 @@
 
 namespace Vorn {
 
+// clang-format off
 //  kind      id  name   Name   type           default or value
 #define VORN_QUEUE_LENGTH_ATTRIBUTES(ROW)                \
   ROW(Value,    2, value, Value, std::uint32_t, 0)       \
   ROW(Constant, 3, empty, Empty, std::uint32_t, 0)       \
   ROW(Constant, 4, min,   Min,   std::uint32_t, 1)       \
   ROW(Constant, 5, max,   Max,   std::uint32_t, 2147483648u)
+// clang-format on
 
 class QueueLength {
   KYN_BOUNDED_INTEGER(QueueLength, VORN_QUEUE_LENGTH_ATTRIBUTES, empty, max,

@@ -8,10 +8,12 @@
 
 namespace Vorn {
 
+// clang-format off
 //  kind   id   name              Name              type                key            default
 #define VORN_STREAMING_STATUS_ATTRIBUTES(ROW)                                                  \
   ROW(Map,   258, clientHostnames,  ClientHostnames,  Kyn::String8,       std::uint16_t, Kyn::String8()) \
   ROW(Child, 259, aclStatusService, AclStatusService, Acl::StatusService, void,          nullptr)
+// clang-format on
 
 class StreamingStatus : public Kyn::Entity {
   KYN_ENTITY(StreamingStatus, VORN_STREAMING_STATUS_ATTRIBUTES)

@@ -6,11 +6,13 @@
 
 namespace Vorn {
 
+// clang-format off
 //  kind      id  name        Name        type          default
 #define VORN_WARNING_FIELDS(ROW)                                   \
   ROW(Key,      2, letterCode, LetterCode, Kyn::String8, Kyn::String8()) \
   ROW(ReadOnly, 3, summary,    Summary,    Kyn::String8, Kyn::String8()) \
   ROW(ReadOnly, 4, message,    Message,    Kyn::String8, Kyn::String8())
+// clang-format on
 
 class Warning {
   KYN_RECORD(Warning, VORN_WARNING_FIELDS)

@@ -4,11 +4,12 @@
 #include <OstraVorn/framework/HashMap.h>
 #include <OstraVorn/platform/types/EthSpeed.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <gtest/gtest.h>
 #include <map>
 #include <new>
 #include <pthread.h>

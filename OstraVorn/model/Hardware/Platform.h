@@ -5,9 +5,11 @@
 
 namespace Vorn::Hardware {
 
+// clang-format off
 //  kind   id   name      Name      type  key   default
 #define VORN_HARDWARE_PLATFORM_ATTRIBUTES(ROW) \
   ROW(Plain, 258, runnable, Runnable, bool, void, false)
+// clang-format on
 
 class Platform : public Kyn::Entity {
   KYN_ENTITY(Platform, VORN_HARDWARE_PLATFORM_ATTRIBUTES)

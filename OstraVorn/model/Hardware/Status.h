@@ -11,6 +11,7 @@
 
 namespace Vorn::Hardware {
 
+// clang-format off
 // The view reads a missing or zero entry of the private map as maxQueueLen; writes and
 // removals through it go to the private map. Neither the view nor the constant is stored.
 //  kind        id   name                        Name                        type               key                  default
@@ -55,6 +56,7 @@ namespace Vorn::Hardware {
   ROW(Plain,      295, cpuPortSupported,           CpuPortSupported,           bool,              void,                true)                              \
   ROW(Plain,      296, vornEnabledByDefault,       VornEnabledByDefault,       bool,              void,                false)                             \
   ROW(Plain,      297, initialized,                Initialized,                bool,              void,                false)
+// clang-format on
 
 class Status : public Kyn::Entity {
   KYN_ENTITY(Status, VORN_HARDWARE_STATUS_ATTRIBUTES)

@@ -1,4 +1,5 @@
 #include <OstraVorn/framework/Entity.h>
+#include <OstraVorn/framework/KynType.h>
 
 namespace Kyn {
 
@@ -35,7 +36,7 @@ void ListRaw::remove(Link& reactor) noexcept {
   if (tail_ == &reactor) {
     tail_ = previous;
   }
-  reactor.kynNext_ = nullptr;
+  // The reactor keeps its link, so a walk that stands on it can still step on.
   ++version_;
   --count_;
 }
@@ -91,9 +92,19 @@ String8 Entity::fullName() const {
   return path + "/" + name_;
 }
 
+// The attributes of the entity base, as its descriptor declares them, and the framework
+// attribute that every entity carries.
 String8 Entity::attributeString(AttributeId id) const {
   constexpr AttributeId hasAttrLogInterfaceId = 154;
-  return id == hasAttrLogInterfaceId ? String8("kynHasAttrLogInterface") : String8();
+  if (id == hasAttrLogInterfaceId) {
+    return "kynHasAttrLogInterface";
+  }
+  for (auto at = _fwkType()->attributeQ().iterator(); at.member() != nullptr; at.advance()) {
+    if (at.ptr()->id() == id) {
+      return at.ptr()->name();
+    }
+  }
+  return {};
 }
 
 void Entity::kynChildLink(Entity& child) noexcept {
@@ -213,8 +224,7 @@ void Entity::NotifieeConst::kynBoundLink(Entity const& entity) noexcept {
 }
 
 void Entity::NotifieeConst::kynBoundUnlink(Entity const& entity) noexcept {
-  (kynBoundPrevious_ != nullptr ? kynBoundPrevious_->kynBoundNext_ : entity.bound_) =
-      kynBoundNext_;
+  (kynBoundPrevious_ != nullptr ? kynBoundPrevious_->kynBoundNext_ : entity.bound_) = kynBoundNext_;
   if (kynBoundNext_ != nullptr) {
     kynBoundNext_->kynBoundPrevious_ = kynBoundPrevious_;
   }
@@ -224,6 +234,7 @@ void Entity::NotifieeConst::kynBoundUnlink(Entity const& entity) noexcept {
 
 // The snapshot.
 
+// NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): entries past size_ are never read
 SnapshotIterator::SnapshotIterator(ListRaw const& list) : size_(list.count()) {
   if (size_ > inlineCapacity) {
     entries_ = new Entity::NotifieeConst*[size_];
@@ -257,8 +268,7 @@ Entity::NotifieeConst* SnapshotIterator::next() noexcept {
     return nullptr;
   }
   std::exchange(entries_[position_++], nullptr)->referencesDec();
-  while (position_ < size_ &&
-         (entries_[position_]->countWord() & CountWord::releaseMask) == 1) {
+  while (position_ < size_ && (entries_[position_]->countWord() & CountWord::releaseMask) == 1) {
     std::exchange(entries_[position_++], nullptr)->referencesDec();
   }
   return position_ < size_ ? entries_[position_] : nullptr;

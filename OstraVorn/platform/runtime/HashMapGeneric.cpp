@@ -85,7 +85,7 @@ HashMapGeneric::Place HashMapGeneric::placeOf(void const* key, HashMapMemberBase
 // takes over, as head of 2b + 1, the reference its predecessor's link held.
 void HashMapGeneric::splitInto(HashMapMemberBase** fresh) noexcept {
   std::uint32_t const buckets = bucketCount();
-  std::uint32_t const bit = 0x80000000U >> log2_;
+  std::uint32_t const bit = 0x80000000u >> log2_;
   for (std::size_t b = 0; b < buckets; ++b) {
     HashMapMemberBase* lower = buckets_[b];
     HashMapMemberBase* upper = nullptr;

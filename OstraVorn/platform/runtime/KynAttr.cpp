@@ -6,8 +6,8 @@ namespace Kyn {
 
 KynConstraint::~KynConstraint() = default;
 
-KynAttr::KynAttr(Name name, KynType const* owner, KynType const* type, AttributeId id,
-                 AttrFlags flags) noexcept
+KynAttr::KynAttr(Name name, KynType const* owner,  // NOLINT(bugprone-easily-swappable-parameters)
+                 KynType const* type, AttributeId id, AttrFlags flags) noexcept
     : KynConstraint(std::move(name)), owner_(owner), type_(type), id_(id), flags_(flags) {}
 
 KynAttr::~KynAttr() = default;
@@ -105,13 +105,13 @@ KynConstraint* KynAttr::kynFind(Name const& name) const noexcept {
 Ptr<KynAttr> KynAttr::attr(Name const& name) {
   kynReadCounterInc();
   kynReadCounterInc();
-  return Ptr<KynAttr>(dynamic_cast<KynAttr*>(kynFind(name)));
+  return {dynamic_cast<KynAttr*>(kynFind(name))};
 }
 
 Ptr<KynAttr const> KynAttr::attr(Name const& name) const {
   kynReadCounterInc();
   kynReadCounterInc();
-  return Ptr<KynAttr const>(dynamic_cast<KynAttr const*>(kynFind(name)));
+  return {dynamic_cast<KynAttr const*>(kynFind(name))};
 }
 
 Ptr<KynAttr> KynAttr::attrIs(Name const& name, Ptr<KynType const> const& type,

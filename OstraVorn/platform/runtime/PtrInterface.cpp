@@ -1,5 +1,4 @@
 #include <OstraVorn/framework/PtrInterface.h>
-
 #include <OstraVorn/platform/runtime/PointerTracking.h>
 
 #include <new>

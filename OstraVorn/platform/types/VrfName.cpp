@@ -1,6 +1,5 @@
-#include <OstraVorn/platform/types/VrfName.h>
-
 #include <OstraVorn/framework/Exception.h>
+#include <OstraVorn/platform/types/VrfName.h>
 
 namespace L3 {
 

@@ -13,7 +13,7 @@ class VrfName {
 
   VrfName() noexcept = default;
   // Refuses a name longer than maxBytes with Kyn::RangeException.
-  VrfName(Kyn::String8 name);  // NOLINT(google-explicit-constructor)
+  VrfName(Kyn::String8 name);                                 // NOLINT(google-explicit-constructor)
   VrfName(char const* name) : VrfName(Kyn::String8(name)) {}  // NOLINT(google-explicit-constructor)
 
   Kyn::String8 const& name() const noexcept { return name_; }
