@@ -74,6 +74,12 @@ constexpr typename Self::Number checkedNumber(I number) {
   static constexpr char const* rangeMessage = message;                                             \
                                                                                                    \
   constexpr Self() noexcept = default;                                                             \
+  /* Reads the text form at `at` and leaves `at` after it. */                                      \
+  Self(::Kyn::String8::IteratorConst& at, ::Kyn::String8::IteratorConst const& end);               \
+  /* The type's descriptor: immortal, never null. */                                               \
+  class _Type; /* NOLINT(bugprone-reserved-identifier) */                                          \
+  static ::Kyn::KynType* _fwkType();                                                               \
+  ::Kyn::KynType const* fwkType() const { return _fwkType(); }                                     \
   /* Refuses a number outside [lowest, highest] with Kyn::RangeException. */                       \
   template <std::integral I>                                                                       \
     requires(!std::same_as<I, bool>)                                                               \

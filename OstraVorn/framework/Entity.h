@@ -59,6 +59,7 @@ class Entity : public PtrInterface {
 
   // Announces the loss of the last reference to every reactor.
   void zeroReferencesIs(bool) override;
+  KynType const* fwkType() const override;
 
   virtual Name name() const { return name_; }
   virtual Ptr<Entity const> parent() const { return parent_; }

@@ -443,6 +443,10 @@ struct EntityOps {
   /* Drops the child entities, announcing it, then forgets the reactors unannounced. */            \
   ~Self() override;                                                                                \
   ::Kyn::String8 attributeString(::Kyn::AttributeId id) const override;                            \
+  /* The type's descriptor: immortal, never null. */                                               \
+  class _Type; /* NOLINT(bugprone-reserved-identifier) */                                          \
+  static ::Kyn::KynType* _fwkType();                                                               \
+  ::Kyn::KynType const* fwkType() const override { return _fwkType(); }                            \
   bool kynHasAttrLogInterface() const override { return true; }                                    \
   TABLE(KYN_INTERFACE)                                                                             \
                                                                                                    \

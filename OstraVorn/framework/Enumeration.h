@@ -65,7 +65,17 @@ constexpr bool numberedByPosition(std::initializer_list<std::uint32_t> numbers) 
   inline constexpr std::string_view Type##Names[] = {TABLE(KYN_ENUMERATOR_NAME)};                  \
   Type Type##Instance(std::uint32_t number);                                                       \
   Type Type##Instance(::Kyn::String8 const& name);                                                 \
-  ::Kyn::String8 stringValue(Type value);
+  ::Kyn::String8 stringValue(Type value);                                                          \
+  /* Reads an enumerator's name in single quotes at `at` and leaves `at` after it. */              \
+  Type sequenceToValue(::Kyn::String8::IteratorConst& at,                                          \
+                       ::Kyn::String8::IteratorConst const& end, Type*);                           \
+  /* The type's descriptor: immortal, never null. */                                               \
+  class Type##__Type; /* NOLINT(bugprone-reserved-identifier) */                                   \
+  ::Kyn::KynType* _fwkType_##Type();                                                               \
+  inline ::Kyn::KynType* kynTypeOf(Type const*) { return _fwkType_##Type(); }                      \
+  inline constexpr std::span<std::string_view const> enumeratorNames(Type const*) {                \
+    return Type##Names;                                                                            \
+  }
 
 #define KYN_ENUMERATION_DEFINITIONS(Type)                                                          \
   Type Type##Instance(std::uint32_t number) {                                                      \

@@ -137,6 +137,10 @@ class KynType : public Entity {
   virtual Ptr<GenericIf> genericIf(String8 const& text, bool readOnly) const;
   // A wrapper of an object of an entity type.
   virtual Ptr<GenericIf> genericIf_(PtrInterface* object, bool readOnly) const;
+
+  // A new entity of the type with every attribute at its default; a type that is no
+  // entity type refuses with Kyn::RangeException.
+  virtual Ptr<Entity> newEntity(Name const& name) const;
   // The same through the entity type's own operation.
   Ptr<GenericIf> genericIf(PtrInterface* object, bool readOnly) const;
 

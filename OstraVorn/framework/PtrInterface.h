@@ -12,6 +12,8 @@
 
 namespace Kyn {
 
+class KynType;
+
 using AttributeId = std::int32_t;
 
 namespace CountWord {
@@ -108,6 +110,8 @@ class PtrInterface : public VFPtrInterface {
   // Called when the last reference has gone, before the object is released; whoever
   // takes a reference meanwhile keeps the object alive.
   virtual void zeroReferencesIs(bool) {}
+  // The object's type descriptor; null for an object of no registered type.
+  virtual KynType const* fwkType() const { return nullptr; }
 
   bool hasNotificationActive() const noexcept {
     return (countWord() & CountWord::notificationActive) != 0;

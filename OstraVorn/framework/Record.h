@@ -124,6 +124,12 @@ struct RecordOps {
     ::Kyn::RecordOps::construct(*this, std::forward<Args>(args)...);                               \
   }                                                                                                \
   bool operator==(Self const&) const = default;                                                    \
+  /* Reads the text form at `at` and leaves `at` after it. */                                      \
+  Self(::Kyn::String8::IteratorConst& at, ::Kyn::String8::IteratorConst const& end);               \
+  /* The type's descriptor: immortal, never null. */                                               \
+  class _Type; /* NOLINT(bugprone-reserved-identifier) */                                          \
+  static ::Kyn::KynType* _fwkType();                                                               \
+  ::Kyn::KynType const* fwkType() const { return _fwkType(); }                                     \
   TABLE(KYN_FIELD_ACCESSORS)                                                                       \
   TABLE(KYN_FIELD_KEY)                                                                             \
                                                                                                    \

@@ -1,6 +1,6 @@
 // The fifteen types of the model, with their qualified names.
 //
-//   ROW(namespace, type)
+//   ROW(kind, namespace, type)     kind: Enumeration, Value or Entity
 //
 // Declaration order: the schema declares the types of Vorn, then those of Vorn::Hardware.
 // The library loads them with Vorn::Hardware first.
@@ -13,23 +13,23 @@
 #include <OstraVorn/model/StreamingStatus.h>
 
 #define VORN_MODEL_TYPES_OF_VORN(ROW)                                                              \
-  ROW(Vorn, QueueLenUnit)                                                                          \
-  ROW(Vorn, QueueLength)                                                                           \
-  ROW(Vorn, Percentage)                                                                            \
-  ROW(Vorn, PortConfig)                                                                            \
-  ROW(Vorn, GlobalThresholdsConfig)                                                                \
-  ROW(Vorn, DefaultThresholdsConfig)                                                               \
-  ROW(Vorn, PercentageThresholdsConfig)                                                            \
-  ROW(Vorn, Warning)                                                                               \
-  ROW(Vorn, QLenInterval)                                                                          \
-  ROW(Vorn, VornEnabled)                                                                           \
-  ROW(Vorn, Config)                                                                                \
-  ROW(Vorn, PlatformStatus)                                                                        \
-  ROW(Vorn, StreamingStatus)
+  ROW(Enumeration, Vorn, QueueLenUnit)                                                             \
+  ROW(Value, Vorn, QueueLength)                                                                    \
+  ROW(Value, Vorn, Percentage)                                                                     \
+  ROW(Value, Vorn, PortConfig)                                                                     \
+  ROW(Value, Vorn, GlobalThresholdsConfig)                                                         \
+  ROW(Value, Vorn, DefaultThresholdsConfig)                                                        \
+  ROW(Value, Vorn, PercentageThresholdsConfig)                                                     \
+  ROW(Value, Vorn, Warning)                                                                        \
+  ROW(Value, Vorn, QLenInterval)                                                                   \
+  ROW(Enumeration, Vorn, VornEnabled)                                                              \
+  ROW(Entity, Vorn, Config)                                                                        \
+  ROW(Entity, Vorn, PlatformStatus)                                                                \
+  ROW(Entity, Vorn, StreamingStatus)
 
 #define VORN_MODEL_TYPES_OF_HARDWARE(ROW)                                                          \
-  ROW(Vorn::Hardware, Platform)                                                                    \
-  ROW(Vorn::Hardware, Status)
+  ROW(Entity, Vorn::Hardware, Platform)                                                            \
+  ROW(Entity, Vorn::Hardware, Status)
 
 #define VORN_MODEL_TYPES(ROW)                                                                      \
   VORN_MODEL_TYPES_OF_VORN(ROW)                                                                    \
@@ -39,4 +39,20 @@
   VORN_MODEL_TYPES_OF_HARDWARE(ROW)                                                                \
   VORN_MODEL_TYPES_OF_VORN(ROW)
 
-#define VORN_QUALIFIED_NAME(space, type) #space "::" #type,
+#define VORN_QUALIFIED_NAME(kind, space, type) #space "::" #type,
+
+#include <string_view>
+
+namespace Vorn {
+
+// The qualified name of a model type, "Vorn::Hardware::Status" and so on.
+template <class T>
+inline constexpr std::string_view qualifiedNameOf = {};
+
+#define VORN_QUALIFIED_NAME_OF(kind, space, type)                                                  \
+  template <>                                                                                      \
+  inline constexpr std::string_view qualifiedNameOf<space::type> = #space "::" #type;
+VORN_MODEL_TYPES(VORN_QUALIFIED_NAME_OF)
+#undef VORN_QUALIFIED_NAME_OF
+
+}  // namespace Vorn

@@ -1,8 +1,12 @@
+#include <OstraVorn/framework/TypeDescriptor.h>
+
 #include <tests/framework/Probe.h>
 
 namespace Fixture {
 
 KYN_ENTITY_DEFINITIONS(Probe, 258)
 KYN_ENTITY_DEFINITIONS(Other, 258)
+KYN_RECORDED_ENTITY_TYPE(Probe, "Fixture::Probe")
+KYN_RECORDED_ENTITY_TYPE(Other, "Fixture::Other")
 
 }  // namespace Fixture

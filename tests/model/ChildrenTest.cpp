@@ -1,6 +1,7 @@
 // Child entities of Config and StreamingStatus: making, setting, replacing and removing a
 // child, its parent link and attribute id, and children that outlive their parent.
 #include <OstraVorn/framework/EntityAttributes.h>
+#include <OstraVorn/framework/TypeDescriptor.h>
 #include <OstraVorn/model/Config.h>
 #include <OstraVorn/model/StreamingStatus.h>
 
@@ -165,6 +166,7 @@ class Holder : public Kyn::Entity {
 };
 
 KYN_ENTITY_DEFINITIONS(Holder, 258)
+KYN_RECORDED_ENTITY_TYPE(Holder, "Fixture::ChildrenTest::Holder")
 
 class HolderRecorder : public Fixture::Recording<Holder::Notifiee> {
  public:

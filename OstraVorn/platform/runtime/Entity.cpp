@@ -68,6 +68,8 @@ Entity::~Entity() {
   }
 }
 
+KynType const* Entity::fwkType() const { return _fwkType(); }
+
 void Entity::zeroReferencesIs(bool) {
   constexpr AttributeId zeroReferencesId = 5;
   kynNotify<NotifieeConst>(zeroReferencesId,

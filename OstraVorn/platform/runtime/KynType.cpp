@@ -259,6 +259,10 @@ Ptr<GenericIf> KynType::genericIf(String8 const&, bool) const { kynNoGenericIf()
 
 Ptr<GenericIf> KynType::genericIf_(PtrInterface*, bool) const { kynNoGenericIf(); }
 
+Ptr<Entity> KynType::newEntity(Name const&) const {
+  throwRangeException("no entities of type " + qualifiedName());
+}
+
 Ptr<GenericIf> KynType::genericIf(PtrInterface* object, bool readOnly) const {
   return genericIf_(object, readOnly);
 }

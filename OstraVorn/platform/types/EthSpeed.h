@@ -1,6 +1,8 @@
 // Ethernet speeds, from the interface types. A speed is a signed 32-bit number.
 #pragma once
 
+#include <OstraVorn/framework/PtrInterface.h>
+
 #include <cstdint>
 
 namespace Interface {
@@ -18,5 +20,9 @@ enum EthSpeed : std::int32_t {
   ethSpeed200Gbps,
   ethSpeed400Gbps,
 };
+
+// The type's descriptor, recorded as "Interface::EthSpeed": immortal, never null.
+Kyn::KynType* _fwkType_EthSpeed();
+inline Kyn::KynType* kynTypeOf(EthSpeed const*) { return _fwkType_EthSpeed(); }
 
 }  // namespace Interface

@@ -17,6 +17,9 @@ class VrfName {
   VrfName(char const* name) : VrfName(Kyn::String8(name)) {}  // NOLINT(google-explicit-constructor)
 
   Kyn::String8 const& name() const noexcept { return name_; }
+
+  // The type's descriptor, recorded as "L3::VrfName": immortal, never null.
+  static Kyn::KynType* _fwkType();
   bool operator==(VrfName const&) const noexcept = default;
 
  private:

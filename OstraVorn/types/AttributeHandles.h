@@ -1,0 +1,42 @@
+// The attribute handles: for every entity type, plain pointers to the descriptors of the
+// two framework attributes that every entity carries and of its own attributes, in
+// declaration order. The load looks them up by name and never changes them; a handle is
+// null where the type's descriptor holds no attribute of that name. A handle holds no
+// reference: the attribute belongs to the type's immortal descriptor.
+#pragma once
+
+#include <OstraVorn/framework/KynAttr.h>
+
+#include <array>
+#include <cstddef>
+
+namespace Vorn {
+
+template <class E>
+constexpr std::size_t attributeCount() {
+  std::size_t count = 0;
+  E::forEachAttribute([&count](auto) { ++count; });
+  return count;
+}
+
+// The framework's two come first: the message-channel adapter and kynHasAttrLogInterface.
+inline constexpr std::size_t frameworkHandles = 2;
+
+template <class E>
+inline std::array<Kyn::KynAttr*, frameworkHandles + attributeCount<E>()> attributeHandles{};
+
+// The handle of one of the entity's own attributes.
+template <class A>
+Kyn::KynAttr* attributeHandle() {
+  std::size_t position = 0;
+  std::size_t at = 0;
+  A::Entity::forEachAttribute([&]<class B>(B) {
+    if constexpr (std::is_same_v<A, B>) {
+      position = at;
+    }
+    ++at;
+  });
+  return attributeHandles<typename A::Entity>[frameworkHandles + position];
+}
+
+}  // namespace Vorn

@@ -1,0 +1,46 @@
+// The descriptor class and accessor of every model type. A descriptor is made on the first
+// request of its accessor, after one attempt to declare the schema, whose own requests
+// may have made it already.
+#include <OstraVorn/framework/TypeDescriptor.h>
+#include <OstraVorn/types/ModelTypes.h>
+#include <OstraVorn/types/Registration.h>
+
+#define VORN_DESCRIPTOR(kind, space, Type) VORN_DESCRIPTOR_##kind(space, Type)
+
+#define VORN_DESCRIPTOR_Value(space, Type)                                                         \
+  class space::Type::_Type final : public ::Kyn::ValueType {                                       \
+   public:                                                                                         \
+    _Type() : ValueType(::Kyn::Name(#Type)) {}                                                     \
+  };                                                                                               \
+  namespace {                                                                                      \
+  space::Type::_Type* Type##Descriptor = nullptr;                                                  \
+  }                                                                                                \
+  ::Kyn::KynType* space::Type::_fwkType() {                                                        \
+    return ::Kyn::descriptorOf(Type##Descriptor, ::Vorn::kynInitVornOstra);                        \
+  }
+
+#define VORN_DESCRIPTOR_Enumeration(space, Type)                                                   \
+  class space::Type##__Type final : public ::Kyn::ValueType {                                      \
+   public:                                                                                         \
+    Type##__Type() : ValueType(::Kyn::Name(#Type)) {}                                              \
+  };                                                                                               \
+  namespace {                                                                                      \
+  space::Type##__Type* Type##Descriptor = nullptr;                                                 \
+  }                                                                                                \
+  ::Kyn::KynType* space::_fwkType_##Type() {                                                       \
+    return ::Kyn::descriptorOf(Type##Descriptor, ::Vorn::kynInitVornOstra);                        \
+  }
+
+#define VORN_DESCRIPTOR_Entity(space, Type)                                                        \
+  class space::Type::_Type final : public ::Kyn::EntityType<space::Type> {                         \
+   public:                                                                                         \
+    _Type() : EntityType(::Kyn::Name(#Type)) {}                                                    \
+  };                                                                                               \
+  namespace {                                                                                      \
+  space::Type::_Type* Type##Descriptor = nullptr;                                                  \
+  }                                                                                                \
+  ::Kyn::KynType* space::Type::_fwkType() {                                                        \
+    return ::Kyn::descriptorOf(Type##Descriptor, ::Vorn::kynInitVornOstra);                        \
+  }
+
+VORN_MODEL_TYPES(VORN_DESCRIPTOR)
