@@ -45,11 +45,21 @@ class ListRaw {
 
 class Entity : public PtrInterface {
  public:
+  // The framework attribute that every entity carries, whose reader answers true when the
+  // entity can be mirrored over an attribute log.
+  static constexpr AttributeId hasAttrLogInterfaceId = 154;
+  static constexpr char const* hasAttrLogInterfaceName = "kynHasAttrLogInterface";
+  // The entity base's attribute that names each entity's attribute-log adapter for a
+  // message channel.
+  static constexpr char const* msgChannelAdapterName = "kynNboAttrLogSaForMsgChannel";
+
   class NotifieeConst;
   template <class E>
   class NotifieeConstOf;
 
-  explicit Entity(Name name) noexcept : name_(std::move(name)) {}
+  // Gives the entity its serial number and enters it in the runtime's record of live
+  // entities, where it stays until it ends.
+  explicit Entity(Name name) noexcept;
   // Forgets every reactor, weak notifier and child that still points here.
   ~Entity() override;
 
@@ -78,6 +88,9 @@ class Entity : public PtrInterface {
   std::uint32_t changeCounter() const noexcept { return changeCounter_; }
   std::uint32_t readCounter() const noexcept { return readCounter_; }
   ListRaw const& notifieeList() const noexcept { return notifiees_; }
+  // The entity's number in the record of live entities: unique in the process and never
+  // reused, so a text that names one entity never names a later one. Numbers start at 1.
+  std::uint64_t serial() const noexcept { return serial_; }
 
  protected:
   void kynChangeCounterInc() noexcept { ++changeCounter_; }
@@ -92,6 +105,7 @@ class Entity : public PtrInterface {
  private:
   friend class NotifieeConst;
   friend struct EntityOps;
+  friend class EntityRecord;
 
   void kynChildLink(Entity& child) noexcept;
   void kynChildUnlink(Entity& child) noexcept;
@@ -109,6 +123,8 @@ class Entity : public PtrInterface {
   Entity* firstChild_ = nullptr;
   Entity* previousSibling_ = nullptr;
   Entity* nextSibling_ = nullptr;
+  std::uint64_t serial_ = 0;
+  Entity* recordNext_ = nullptr;  // the next entity of its bucket in the record
 };
 
 class ListRaw::Link : public PtrInterface::NotifieeConst {

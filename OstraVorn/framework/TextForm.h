@@ -31,6 +31,8 @@
 
 namespace Kyn {
 
+class Entity;
+
 // A value of the wrong type, such as a text naming an object of another type than the one
 // asked for. It is not a range error, so field readers pass it on unchanged.
 class ConversionException : public Exception {
@@ -111,6 +113,58 @@ double sequenceToValue(String8::IteratorConst& at, String8::IteratorConst const&
 // Raises the range error for text left after a whole value: "junk at column C
 // deserializing TEXT", with the 0-based byte offset where the value ended.
 [[noreturn]] void throwTrailingText(std::int64_t column, String8 const& text);
+
+// A field of a record, read with T's reader: a range error of that reader reaches the caller
+// through rethrowFromDeserializeAttr, naming the field by its key; other errors pass
+// unchanged.
+template <class T>
+T deserializeAttr(String8::IteratorConst& at, String8::IteratorConst const& end, T* selector,
+                  String8 const& key) {
+  try {
+    return sequenceToValue(at, end, selector);
+  } catch (RangeException const& error) {
+    rethrowFromDeserializeAttr(error, key);
+  }
+}
+
+// References to entities.
+//
+// The text of a reference names the entity's type, as the language spells it, for the
+// reader, and the entity's serial number (Entity::serial) for the lookup:
+//
+//   Entity('Net::Port', 17)      None for a null reference
+//
+// The reader looks the number up in the runtime's record of live entities and never takes
+// an address from the text, so a reference outlives what it names: once the entity has
+// ended, its text reads as null.
+
+// The reference to the object, which must be an entity or null; any other object has no
+// text and is refused with Kyn::RangeException.
+String8 valueToStrepOfRawPtr(PtrInterface const* object);
+// Reads one reference at `at` and leaves `at` after it. The result is the entity named, with
+// a reference of its own, or null: for None, for an entity that has ended or that no counted
+// reference holds, and for a live entity whose type is not the one named. A text that is no
+// reference is refused with Kyn::RangeException. Resolving a reference races with another
+// thread dropping the last reference to the entity named; see EntityRecord::entity.
+Ptr<PtrInterface> sequenceToValueOfPtr(String8::IteratorConst& at,
+                                       String8::IteratorConst const& end,
+                                       Entity* selector = nullptr);
+
+// A reference to an entity of type X: null for a text that names no entity, and
+// Kyn::ConversionException for an entity of another type.
+template <class X>
+  requires std::derived_from<X, PtrInterface>
+Ptr<X> sequenceToValue(String8::IteratorConst& at, String8::IteratorConst const& end, Ptr<X>*) {
+  Ptr<PtrInterface> const object = sequenceToValueOfPtr(at, end);
+  if (!object) {
+    return nullptr;
+  }
+  auto* const typed = dynamic_cast<X*>(object.ptr());
+  if (typed == nullptr) {
+    cannotConvert(at, end, typeid(X));
+  }
+  return typed;
+}
 
 // Reads the whole text as one T with the reader that sequenceToValue(at, end, T*) names,
 // found here or beside T; text left after the value is refused with throwTrailingText.

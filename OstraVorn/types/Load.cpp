@@ -21,8 +21,8 @@ void keepHandles() {
     Kyn::Ptr<Kyn::KynAttr> const found = Kyn::typeOf<E>()->type_Attr()->attr(Kyn::Name(name));
     attributeHandles<E>[at++] = found.ptr();
   };
-  keep(schema::msgChannelAdapterName);
-  keep(schema::hasAttrLogInterfaceName);
+  keep(Kyn::Entity::msgChannelAdapterName);
+  keep(Kyn::Entity::hasAttrLogInterfaceName);
   E::forEachAttribute([&keep]<class A>(A) { keep(A::text); });
 }
 

@@ -142,9 +142,9 @@ class Declaration {
       }
     } else if constexpr (EntityType<T>) {
       inherited(type);
-      define(type, schema::hasAttrLogInterfaceName, Kyn::typeOf<bool>(), nullptr,
-             schema::logInterfaceFlag, schema::hasAttrLogInterfaceId);
-      T::forEachAttribute([this, type]<class A>(A) { entityAttribute<A>(type); });
+      define(type, Kyn::Entity::hasAttrLogInterfaceName, Kyn::typeOf<bool>(), nullptr,
+             schema::logInterfaceFlag, Kyn::Entity::hasAttrLogInterfaceId);
+      T::forEachAttribute([this, type]<class A>(A) { this->template entityAttribute<A>(type); });
     } else {
       T::forEachField([this, type]<class F>(F) {
         define(type, F::text, Kyn::typeOf<typename F::Value>(), nullptr, schema::fieldClassOf<F>(),

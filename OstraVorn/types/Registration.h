@@ -6,6 +6,7 @@
 
 namespace Vorn {
 
-void kynInitVornOstra();
+// A function of this library alone: hidden from the libraries that load it.
+[[gnu::visibility("hidden")]] void kynInitVornOstra();
 
 }  // namespace Vorn

@@ -38,11 +38,6 @@ struct AttributeClass {
 VORN_ATTRIBUTE_CLASSES(VORN_ATTRIBUTE_CLASS)
 #undef VORN_ATTRIBUTE_CLASS
 
-// The framework attribute that every entity carries.
-inline constexpr Kyn::AttributeId hasAttrLogInterfaceId = 154;
-inline constexpr std::string_view hasAttrLogInterfaceName = "kynHasAttrLogInterface";
-// The framework attribute whose handle every entity keeps besides its own.
-inline constexpr std::string_view msgChannelAdapterName = "kynNboAttrLogSaForMsgChannel";
 // What the registry is told of a keyed collection and of a child entity.
 inline constexpr std::uint32_t keyedCollectionMode = 34;
 inline constexpr std::uint32_t childEntityMode = 2;

@@ -136,7 +136,7 @@ void audit(TMap const& map) {
   ASSERT_EQ(walk(map), byChains);
 }
 
-TEST(HashMapGeneric, BucketsOfPart1102) {
+TEST(HashMapGeneric, BucketIsTheTopBitsOfTheReversedHash) {
   static_assert(Kyn::bitReverse(1) == 0x80000000u && Kyn::bitReverse(2) == 0x40000000u);
   static_assert(Kyn::bitReverse(0x100) == 0x00800000u);
   static_assert(Kyn::bitReverse(0xfffffffeu) == 0x7fffffffu);

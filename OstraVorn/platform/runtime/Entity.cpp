@@ -1,5 +1,6 @@
 #include <OstraVorn/framework/Entity.h>
 #include <OstraVorn/framework/KynType.h>
+#include <OstraVorn/platform/runtime/EntityRecord.h>
 
 namespace Kyn {
 
@@ -53,7 +54,10 @@ void ListRaw::deleteAll() noexcept {
 
 // The entity.
 
+Entity::Entity(Name name) noexcept : name_(std::move(name)) { EntityRecord::entityIs(*this); }
+
 Entity::~Entity() {
+  EntityRecord::entityDel(*this);
   notifiees_.deleteAll();
   while (bound_ != nullptr) {
     bound_->kynEntityGone(*this);
@@ -97,9 +101,8 @@ String8 Entity::fullName() const {
 // The attributes of the entity base, as its descriptor declares them, and the framework
 // attribute that every entity carries.
 String8 Entity::attributeString(AttributeId id) const {
-  constexpr AttributeId hasAttrLogInterfaceId = 154;
   if (id == hasAttrLogInterfaceId) {
-    return "kynHasAttrLogInterface";
+    return hasAttrLogInterfaceName;
   }
   for (auto at = _fwkType()->attributeQ().iterator(); at.member() != nullptr; at.advance()) {
     if (at.ptr()->id() == id) {

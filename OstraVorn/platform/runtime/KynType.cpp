@@ -297,7 +297,7 @@ KynType* makeEntityType() {
   type->attributeQEnq(set.attrIs("parent", type, nullptr, {}, entityParentId));
   // Each entity's attribute-log adapter for a message channel.
   type->attributeQEnq(
-      set.attrIs("kynNboAttrLogSaForMsgChannel", type, nullptr, {}, entityMsgChannelAdapterId));
+      set.attrIs(Entity::msgChannelAdapterName, type, nullptr, {}, entityMsgChannelAdapterId));
   type->referencesLeak();
   return type.ptr();
 }

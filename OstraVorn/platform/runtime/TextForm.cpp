@@ -1,5 +1,8 @@
 #include <OstraVorn/framework/TextForm.h>
 
+#include <OstraVorn/framework/Entity.h>
+#include <OstraVorn/platform/runtime/EntityRecord.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -452,6 +455,52 @@ void cannotConvert(String8::IteratorConst const& begin, String8::IteratorConst c
 void throwTrailingText(std::int64_t column, String8 const& text) {
   throw RangeException("junk at column " + valueToStrep(static_cast<long long>(column)) +
                        " deserializing " + text);
+}
+
+// References.
+
+String8 valueToStrepOfRawPtr(PtrInterface const* object) {
+  if (object == nullptr) {
+    return "None";
+  }
+  auto const* const entity = dynamic_cast<Entity const*>(object);
+  if (entity == nullptr) {
+    throwRangeException("only an entity has a reference in text, not a " +
+                        demangled(typeid(*object)));
+  }
+  String8 text = "Entity(";
+  text += valueToStrep(demangled(typeid(*entity)));
+  text += ", ";
+  text += valueToStrep(static_cast<unsigned long long>(entity->serial()));
+  text += ")";
+  return text;
+}
+
+Ptr<PtrInterface> sequenceToValueOfPtr(String8::IteratorConst& at,
+                                       String8::IteratorConst const& end, Entity*) {
+  bool const none = readAt(at, end, [](char const*& from, char const* to) {
+    skipBlanks(from, to);
+    return consume(from, to, "None");
+  });
+  if (none) {
+    return nullptr;
+  }
+  needString(at, end, "Entity ( ");
+  String8 const typeName = sequenceToValue(at, end, static_cast<String8*>(nullptr));
+  needString(at, end, " , ");
+  std::uint64_t const serial = sequenceToValue(at, end, static_cast<std::uint64_t*>(nullptr));
+  needString(at, end, " )");
+  Ptr<Entity> entity = EntityRecord::entity(serial);
+  if (!entity) {
+    return nullptr;
+  }
+  // The number alone finds the entity; the name must agree as well, so that a text that
+  // names an entity of one type never reads as an entity of another.
+  Entity const& found = *entity;
+  if (demangled(typeid(found)) != typeName) {
+    return nullptr;
+  }
+  return entity;
 }
 
 void kynThrowTextTooLong() { throwRangeException("text too long to be read as one value"); }

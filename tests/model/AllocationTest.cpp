@@ -1,0 +1,129 @@
+// What changes cost in allocations: a change heard by up to eight reactors allocates
+// nothing, and a new member of a collection is exactly one allocation. Every scalar
+// allocation of the program is counted while a test opens a window.
+#include <OstraVorn/model/Config.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<int> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (counting.load(std::memory_order_relaxed)) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+  }
+  if (void* const block = std::malloc(size == 0 ? 1 : size)) {
+    return block;
+  }
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+namespace {
+
+using Kyn::Ptr;
+using Kyn::String8;
+using Vorn::Config;
+
+// Counts what it hears without allocating, unlike the logging recorders.
+class Counter : public Config::Notifiee {
+ public:
+  void onEnabled() override { ++heard; }
+  void onStreamingVrf() override { ++heard; }
+  void onPortConfig(String8) override { ++heard; }  // NOLINT(performance-unnecessary-value-param)
+  void onMirrorDestIntf(String8) override {
+    ++heard;
+  }  // NOLINT(performance-unnecessary-value-param)
+  void onServiceAclTypeVrfMap() override { ++heard; }
+  int heard = 0;
+};
+
+// The allocations made by the calls inside one window.
+template <class Body>
+int allocationsOf(Body const& body) {
+  allocations = 0;
+  counting = true;
+  body();
+  counting = false;
+  return allocations.load();
+}
+
+class AllocationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (Ptr<Counter>& counter : counters) {
+      counter = Kyn::make<Counter>();
+      counter->isRegisteredNotifieeIs(true);
+      counter->notifierIs(config);
+      counter->isWeakReferenceIs(true);
+    }
+    // A table makes its bucket array with its first member; these tests add to tables
+    // that already have one, and that still have room.
+    config->portConfigIs(Vorn::PortConfig(String8("Ethernet1")));
+    config->mirrorDestIntfIs(String8("Ethernet1"), true);
+    config->serviceAclTypeVrfMapIs("acl");
+  }
+
+  int heardByEach() const {
+    int const first = counters.front()->heard;
+    for (Ptr<Counter> const& counter : counters) {
+      if (counter->heard != first) {
+        return -1;
+      }
+    }
+    return first;
+  }
+
+  Ptr<Config> config = Kyn::make<Config>("vorn");
+  std::array<Ptr<Counter>, 8> counters;
+};
+
+TEST_F(AllocationTest, ChangesHeardByEightReactorsAllocateNothing) {
+  Vorn::PortConfig update(String8("Ethernet1"));
+  update.highThresholdIs(7);
+  L3::VrfName const vrf("management");
+  String8 const key("Ethernet1");
+  Kyn::Name const child("acl");
+  int const before = heardByEach();
+
+  EXPECT_EQ(allocationsOf([&] {
+              config->enabledIs(Vorn::enabledByCli);
+              config->streamingVrfIs(vrf);
+              config->portConfigIs(update);  // in place
+              config->mirrorDestIntfIs(key, false);
+              config->portConfigNotify(key);
+              config->serviceAclTypeVrfMapIs(child);  // the same child, counted only
+            }),
+            0);
+  EXPECT_EQ(heardByEach(), before + 5);
+
+  EXPECT_EQ(allocationsOf([&] {
+              config->portConfigDel(key);
+              config->serviceAclTypeVrfMapDel();
+            }),
+            0);
+  EXPECT_EQ(heardByEach(), before + 7);
+}
+
+TEST_F(AllocationTest, NewMemberOfACollectionIsOneAllocation) {
+  Vorn::PortConfig const port(String8("Ethernet2"));
+  String8 const name("Ethernet2");
+  int const before = heardByEach();
+
+  EXPECT_EQ(allocationsOf([&] { config->portConfigIs(port); }), 1);
+  EXPECT_EQ(allocationsOf([&] { config->mirrorDestIntfIs(name, true); }), 1);
+  EXPECT_EQ(heardByEach(), before + 2);
+  EXPECT_EQ(config->portConfig().size(), 2u);
+  EXPECT_EQ(config->mirrorDestIntf().size(), 2u);
+}
+
+}  // namespace
