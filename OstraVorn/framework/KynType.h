@@ -135,6 +135,8 @@ class KynType : public Entity {
   virtual Ptr<GenericIf> genericIf(GenericIf const* arguments, bool readOnly) const;
   // From the value's text form.
   virtual Ptr<GenericIf> genericIf(String8 const& text, bool readOnly) const;
+  // A literal would otherwise be taken for a native value; say String8("...") for text.
+  Ptr<GenericIf> genericIf(char const* text, bool readOnly) const = delete;
   // A wrapper of an object of an entity type.
   virtual Ptr<GenericIf> genericIf_(PtrInterface* object, bool readOnly) const;
 

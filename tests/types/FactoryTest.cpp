@@ -42,7 +42,8 @@ Name const names[] = {Name("port-1"), Name(""), Name(std::string(300, 'x')),
 
 void expectNew(Row const& row, Ptr<Kyn::Entity> const& entity, Name const& name) {
   ASSERT_TRUE(entity);
-  EXPECT_EQ(typeid(*entity), row.entityClass);
+  Kyn::Entity const& made = *entity;
+  EXPECT_EQ(typeid(made), row.entityClass);
   EXPECT_EQ(entity->name(), name);
   EXPECT_EQ(entity->references(), 1u);
   EXPECT_EQ(entity->fwkType(), row.accessor());

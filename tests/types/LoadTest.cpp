@@ -59,7 +59,10 @@ HostRun load(char const* mode) {
 std::string joined(std::vector<char const*> const& items) {
   std::string text;
   for (char const* item : items) {
-    text += (text.empty() ? "" : ",") + std::string(item);
+    if (!text.empty()) {
+      text += ',';
+    }
+    text += item;
   }
   return text;
 }

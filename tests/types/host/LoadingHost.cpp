@@ -63,7 +63,10 @@ void fact(std::string_view key, std::string_view value) {
 std::string joined(std::vector<std::string> const& items) {
   std::string text;
   for (std::string const& item : items) {
-    text += (text.empty() ? "" : ",") + item;
+    if (!text.empty()) {
+      text += ',';
+    }
+    text += item;
   }
   return text;
 }
