@@ -68,7 +68,8 @@ constexpr bool numberedByPosition(std::initializer_list<std::uint32_t> numbers) 
   ::Kyn::String8 stringValue(Type value);                                                          \
   /* Reads an enumerator's name in single quotes at `at` and leaves `at` after it. */              \
   Type sequenceToValue(::Kyn::String8::IteratorConst& at,                                          \
-                       ::Kyn::String8::IteratorConst const& end, Type*);                           \
+                       ::Kyn::String8::IteratorConst const& end,                                   \
+                       Type*); /* NOLINT(bugprone-macro-parentheses): a type, not a value */       \
   /* The type's descriptor: immortal, never null. */                                               \
   class Type##__Type; /* NOLINT(bugprone-reserved-identifier) */                                   \
   ::Kyn::KynType* _fwkType_##Type();                                                               \

@@ -29,8 +29,8 @@ namespace Vorn::schema {
 // clang-format on
 
 struct AttributeClass {
-  Kyn::KynAttr::AttrFlags flags;
-  Kyn::KynAttr::KynAttrIntrospectionFlags introspection;
+  Kyn::KynAttr::AttrFlags flags{};
+  Kyn::KynAttr::KynAttrIntrospectionFlags introspection = 0;
 };
 
 #define VORN_ATTRIBUTE_CLASS(name, first, second, introspection_)                                  \

@@ -9,7 +9,7 @@
 //   records           every field in declaration order
 //                     Value('Vorn::Warning', ** {'letterCode': 'W1', 'summary': '', 'message': ''})
 //
-// Strings, flags and numbers inside a value have the runtime's text (Kyn/TextForm.h). The
+// Strings, flags and numbers inside a value have the runtime's text (framework/TextForm.h). The
 // stream operators write the same text, except for the enumerations, whose stream text is
 // the bare name without quotes; they write it unformatted, so no width or fill applies.
 //

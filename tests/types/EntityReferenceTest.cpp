@@ -1,8 +1,6 @@
 // References to entities in text: the text that names an entity, the entity it reads back
 // as while it lives, null once it has ended or for a text that names none, the conversion
 // error for an entity of another type, and every malformed text refused as a range error.
-#include "GuardedText.h"
-
 #include <OstraVorn/framework/Entity.h>
 #include <OstraVorn/types/TextForm.h>
 
@@ -15,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "GuardedText.h"
 
 namespace {
 
@@ -56,7 +56,8 @@ TEST(EntityReferenceTest, TextNamesTheTypeAndTheSerialNumber) {
   EXPECT_EQ(textOf(status.ptr()),
             "Entity('Vorn::Hardware::Status', " + std::to_string(status->serial()) + ")");
   auto const config = Kyn::make<Vorn::Config>(Kyn::Name("c"));
-  EXPECT_EQ(textOf(config.ptr()), "Entity('Vorn::Config', " + std::to_string(config->serial()) + ")");
+  EXPECT_EQ(textOf(config.ptr()),
+            "Entity('Vorn::Config', " + std::to_string(config->serial()) + ")");
   EXPECT_EQ(textOf(nullptr), "None");
 
   // Only an entity can be named.
@@ -159,7 +160,8 @@ TEST(EntityReferenceTest, MalformedReferenceIsARangeError) {
        "integer out of range: '1844674407370955'..."},
       {"Entity('Vorn::Config', 1", "expected ')' but found the end of the text"},
       {"None x", "junk at column 4 deserializing None x"},
-      {text + "%s", "junk at column " + std::to_string(text.size()) + " deserializing " + text + "%s"},
+      {text + "%s",
+       "junk at column " + std::to_string(text.size()) + " deserializing " + text + "%s"},
   };
   for (Case const& c : cases) {
     EXPECT_EQ(refusalOf<Vorn::Config>(c.text), c.message) << c.text;

@@ -2,8 +2,6 @@
 // text has (order, blanks, repeats, missing fields), every refusal with its exact message,
 // readers that stop where they are told, and texts cut or mangled anywhere, which give a
 // value or a range error and never make a reader touch a byte past the end.
-#include "GuardedText.h"
-
 #include <OstraVorn/framework/EntityAttributes.h>
 #include <OstraVorn/types/TextForm.h>
 
@@ -17,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "GuardedText.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ void forEachSample(Visit const& visit) {
   visit(Vorn::Warning(String8("W'\\"), allBytes(), String8("%s%n %d\n")));
 }
 
-TEST(ParserTest, EveryValueReadsBackFromItsText) {
+TEST(ValueParserTest, EveryValueReadsBackFromItsText) {
   forEachSample([]<class V>(V const& value) {
     String8 const text = Vorn::valueToStrep(value);
     V const read = Kyn::strepToValue<V>(text);
@@ -122,7 +122,7 @@ Vorn::PortConfig port(std::string_view name, std::uint32_t high, std::uint32_t l
   return made;
 }
 
-TEST(ParserTest, RecordFieldsComeInAnyOrderWithBlanksAndRepeats) {
+TEST(ValueParserTest, RecordFieldsComeInAnyOrderWithBlanksAndRepeats) {
   struct Case {
     std::string_view text;
     Vorn::PortConfig expected;
@@ -136,7 +136,8 @@ TEST(ParserTest, RecordFieldsComeInAnyOrderWithBlanksAndRepeats) {
       {"Value('Vorn::PortConfig', ** {'disabled': True})", port("", 0, 0, false, true, true)},
       {"Value('Vorn::PortConfig', ** {})", defaults},
       {"Value('Vorn::PortConfig', ** { \t\r\n })", defaults},
-      {"Value('Vorn::PortConfig',**{'name':'a','lowThreshold':1})", port("a", 0, 1, false, true, false)},
+      {"Value('Vorn::PortConfig',**{'name':'a','lowThreshold':1})",
+       port("a", 0, 1, false, true, false)},
       {" \n Value ( 'Vorn::PortConfig' , ** { 'name' : 'a' , 'disabled' : True } ) \t ",
        port("a", 0, 0, false, true, true)},
       {"Value('Vorn::PortConfig', ** {'name': 'a', 'highThreshold': 5, 'name': 'b', "
@@ -168,7 +169,7 @@ constexpr std::string_view percentageRange = "Percentage::value < 0 or > 100 not
 constexpr std::string_view intervalRange =
     "QLenInterval::value < QLenInterval::min or > QLenInterval::max not allowed";
 
-TEST(ParserTest, EveryBadTextIsRefusedWithItsMessage) {
+TEST(ValueParserTest, EveryBadTextIsRefusedWithItsMessage) {
   auto* const queueLength = &refusalOf<Vorn::QueueLength>;
   auto* const percentage = &refusalOf<Vorn::Percentage>;
   auto* const interval = &refusalOf<Vorn::QLenInterval>;
@@ -223,7 +224,8 @@ TEST(ParserTest, EveryBadTextIsRefusedWithItsMessage) {
       {portConfig, "Value('Vorn::PortConfig', ** {'a\\x00%s': 1})",
        "PortConfig has no such attribute: a\0%s"sv},
       // The key is looked up before its value is read.
-      {portConfig, "Value('Vorn::PortConfig', ** {'nope': (((", "PortConfig has no such attribute: nope"},
+      {portConfig, "Value('Vorn::PortConfig', ** {'nope': (((",
+       "PortConfig has no such attribute: nope"},
       {global, "Value('Vorn::GlobalThresholdsConfig', ** {'validThreshold': True})",
        "GlobalThresholdsConfig has no such attribute: validThreshold"},
       {defaults, "Value('Vorn::DefaultThresholdsConfig', ** {'valid': True})",
@@ -244,10 +246,12 @@ TEST(ParserTest, EveryBadTextIsRefusedWithItsMessage) {
        "disabled: expected True or False but found 'true})'"},
       {portConfig, "Value('Vorn::PortConfig', ** {'name': 5})",
        "name: expected a string in quotes but found '5})'"},
-      {warning, "Value('Vorn::Warning', ** {'message': 'abc})", "message: unterminated string '\\'abc})'"},
+      {warning, "Value('Vorn::Warning', ** {'message': 'abc})",
+       "message: unterminated string '\\'abc})'"},
       // Tokens.
       {portConfig, "", "expected 'Value' but found the end of the text"},
-      {portConfig, "Valu('Vorn::PortConfig', ** {})", "expected 'Value' but found 'Valu(\\'Vorn::Port'..."},
+      {portConfig, "Valu('Vorn::PortConfig', ** {})",
+       "expected 'Value' but found 'Valu(\\'Vorn::Port'..."},
       {portConfig, "Value('Vorn::Warning', ** {})",
        "expected '\\'Vorn::PortConfig\\'' but found '\\'Vorn::Warning\\','..."},
       {portConfig, "Value('vorn::PortConfig', ** {})",
@@ -257,7 +261,8 @@ TEST(ParserTest, EveryBadTextIsRefusedWithItsMessage) {
        "expected a string in quotes but found '})'"},
       {portConfig, "Value('Vorn::PortConfig', ** {'disabled': True 'valid': False})",
        "expected ',' but found '\\'valid\\': False})'"},
-      {portConfig, "Value('Vorn::PortConfig', ** {'name' 'x'})", "expected ':' but found '\\'x\\'})'"},
+      {portConfig, "Value('Vorn::PortConfig', ** {'name' 'x'})",
+       "expected ':' but found '\\'x\\'})'"},
       {portConfig, "Value('Vorn::PortConfig', ** {}", "expected ')' but found the end of the text"},
       {portConfig, "Value('Vorn::PortConfig', ** {} x)", "expected ')' but found 'x)'"},
       // Text after a whole record; blanks after it belong to the record.
@@ -272,7 +277,7 @@ TEST(ParserTest, EveryBadTextIsRefusedWithItsMessage) {
   }
 }
 
-TEST(ParserTest, SequenceReadersLeaveTheRestAndStopAtTheirEnd) {
+TEST(ValueParserTest, SequenceReadersLeaveTheRestAndStopAtTheirEnd) {
   String8 const two(
       "Value('Vorn::Warning', ** {'summary': 'one'}) Value('Vorn::Warning', ** {}) tail");
   String8::IteratorConst at(two, 0);
@@ -327,13 +332,12 @@ void readAsEveryType(std::string_view bytes) {
 
 std::vector<std::string> sampleTexts() {
   std::vector<std::string> texts;
-  forEachSample([&texts](auto const& value) {
-    texts.emplace_back(Vorn::valueToStrep(value).view());
-  });
+  forEachSample(
+      [&texts](auto const& value) { texts.emplace_back(Vorn::valueToStrep(value).view()); });
   return texts;
 }
 
-TEST(ParserTest, TextCutAtEveryByteGivesAValueOrARangeError) {
+TEST(ValueParserTest, TextCutAtEveryByteGivesAValueOrARangeError) {
   for (std::string const& text : sampleTexts()) {
     for (std::size_t cut = 0; cut <= text.size(); ++cut) {
       readAsEveryType(std::string_view(text).substr(0, cut));
@@ -341,7 +345,7 @@ TEST(ParserTest, TextCutAtEveryByteGivesAValueOrARangeError) {
   }
 }
 
-TEST(ParserTest, MangledTextGivesAValueOrARangeError) {
+TEST(ValueParserTest, MangledTextGivesAValueOrARangeError) {
   std::mt19937 random(20240611);
   constexpr std::string_view alphabet = "'\"\\{}(),:* \t\n0123456789-+xVTFa\0\xff"sv;
   std::vector<std::string> const texts = sampleTexts();
@@ -391,7 +395,7 @@ std::string repeatedFields(int count) {
   return text + std::string(static_cast<std::size_t>(count) * 8, ' ') + "})";
 }
 
-TEST(ParserTest, ReadingTakesTimeInProportionToTheText) {
+TEST(ValueParserTest, ReadingTakesTimeInProportionToTheText) {
   double const small = readSeconds(repeatedFields(2000));
   double const large = readSeconds(repeatedFields(16000));
   // Eight times the text: a linear reader takes about eight times as long, a quadratic one

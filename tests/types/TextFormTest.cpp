@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -38,7 +39,7 @@ Vorn::Warning busyWarning() {
                        String8(std::string_view("%s\0\x7f\xff\t", 6)));
 }
 
-TEST(TextFormTest, ExactTextOfEveryKindOfValue) {
+TEST(ValueTextFormTest, ExactTextOfEveryKindOfValue) {
   Vorn::DefaultThresholdsConfig defaults;
   defaults.defHighThresholdIs(Vorn::QueueLength(90));
   defaults.defLowThresholdIs(Vorn::QueueLength(10));
@@ -96,7 +97,7 @@ std::string streamed(V const& value) {
   return stream.str();
 }
 
-TEST(TextFormTest, StreamWritesTheTextUnformattedAndEnumeratorsBare) {
+TEST(ValueTextFormTest, StreamWritesTheTextUnformattedAndEnumeratorsBare) {
   EXPECT_EQ(streamed(Vorn::enabledByCli), "enabledByCli");
   EXPECT_EQ(streamed(Vorn::queueLenUnitSegments), "queueLenUnitSegments");
   EXPECT_EQ(streamed(static_cast<Vorn::QueueLenUnit>(7)), "QueueLenUnit(7)");
@@ -164,7 +165,7 @@ std::string run(std::string const& command) {
   return output;
 }
 
-TEST(TextFormTest, RecordTextIsAPythonExpressionOfItsFields) {
+TEST(ValueTextFormTest, RecordTextIsAPythonExpressionOfItsFields) {
   if (std::system("python3 -c pass >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "python3 is not installed";
   }
@@ -175,9 +176,9 @@ TEST(TextFormTest, RecordTextIsAPythonExpressionOfItsFields) {
       Vorn::valueToStrep(Vorn::QLenInterval()),
       Vorn::valueToStrep(Vorn::enabledByCli),
   };
-  std::string const directory = testing::TempDir();
-  std::string const script = directory + "/text_form_reader.py";
-  std::string const input = directory + "/text_form_texts.txt";
+  std::string const stem = testing::TempDir() + "/text_form_" + std::to_string(getpid());
+  std::string const script = stem + "_reader.py";
+  std::string const input = stem + "_texts.txt";
   std::ofstream(script) << pythonReader;
   {
     std::ofstream out(input, std::ios::binary);

@@ -22,9 +22,7 @@ struct State {
   Entity* initial[initialBucketCount] = {};
 
   Entity** buckets() noexcept { return allocated != nullptr ? allocated : initial; }
-  Entity*& bucketOf(std::uint64_t serial) noexcept {
-    return buckets()[serial & (bucketCount - 1)];
-  }
+  Entity*& bucketOf(std::uint64_t serial) noexcept { return buckets()[serial & (bucketCount - 1)]; }
 };
 
 // Ready before any static initialiser makes an entity, and never torn down, so entities

@@ -1,6 +1,5 @@
-#include <OstraVorn/framework/TextForm.h>
-
 #include <OstraVorn/framework/Entity.h>
+#include <OstraVorn/framework/TextForm.h>
 #include <OstraVorn/platform/runtime/EntityRecord.h>
 
 #include <charconv>

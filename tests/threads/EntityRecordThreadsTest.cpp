@@ -1,0 +1,85 @@
+// The record of live entities while entities are made and end on several threads and
+// other threads resolve references: every live entity is found, every ended one reads as
+// null, and the record ends up holding exactly the entities it held before. Meant to run
+// under ThreadSanitizer too, which reports any access to the record outside its lock.
+#include <OstraVorn/framework/Entity.h>
+#include <OstraVorn/framework/TextForm.h>
+#include <OstraVorn/platform/runtime/EntityRecord.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <latch>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kMakers = 4;
+constexpr int kResolvers = 3;
+constexpr int kRounds = 3000;
+constexpr int kKept = 16;
+
+Kyn::Ptr<Kyn::PtrInterface> resolve(Kyn::String8 const& text) {
+  Kyn::String8::IteratorConst at(text, 0);
+  Kyn::String8::IteratorConst const end(text, static_cast<std::int32_t>(text.size()));
+  return Kyn::sequenceToValueOfPtr(at, end);
+}
+
+TEST(EntityRecordThreadsTest, EntitiesComeAndGoWhileOthersAreResolved) {
+  Kyn::VFPtrInterface::enableThreadSafePointers = true;
+  std::size_t const before = Kyn::EntityRecord::size();
+
+  // Entities that live throughout, and texts of entities that ended before the start.
+  std::vector<Kyn::Ptr<Kyn::Entity>> kept;
+  std::vector<Kyn::String8> keptTexts;
+  std::vector<Kyn::String8> endedTexts;
+  for (int at = 0; at < kKept; ++at) {
+    kept.push_back(Kyn::make<Kyn::Entity>(Kyn::Name("kept")));
+    keptTexts.push_back(Kyn::valueToStrepOfRawPtr(kept.back().ptr()));
+    endedTexts.push_back(Kyn::valueToStrepOfRawPtr(Kyn::make<Kyn::Entity>(Kyn::Name("x")).ptr()));
+  }
+
+  std::latch start(kMakers + kResolvers);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int maker = 0; maker < kMakers; ++maker) {
+    threads.emplace_back([&] {
+      start.arrive_and_wait();
+      std::vector<Kyn::Ptr<Kyn::Entity>> batch;
+      for (int round = 0; round < kRounds; ++round) {
+        batch.push_back(Kyn::make<Kyn::Entity>(Kyn::Name("churn")));
+        // Each made entity is found by its own text while it lives.
+        if (resolve(Kyn::valueToStrepOfRawPtr(batch.back().ptr())) != batch.back()) {
+          wrong.fetch_add(1);
+        }
+        if (batch.size() == 300) {
+          batch.clear();
+        }
+      }
+    });
+  }
+  for (int resolver = 0; resolver < kResolvers; ++resolver) {
+    threads.emplace_back([&] {
+      start.arrive_and_wait();
+      for (int round = 0; round < kRounds; ++round) {
+        int const at = round % kKept;
+        if (resolve(keptTexts[at]) != kept[at] || resolve(endedTexts[at]) != nullptr) {
+          wrong.fetch_add(1);
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(wrong.load(), 0);
+  kept.clear();
+  EXPECT_EQ(Kyn::EntityRecord::size(), before);
+  for (Kyn::String8 const& text : keptTexts) {
+    EXPECT_EQ(resolve(text), nullptr);
+  }
+}
+
+}  // namespace
