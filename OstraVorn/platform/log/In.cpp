@@ -1,6 +1,5 @@
-#include <OstraVorn/platform/log/In.h>
-
 #include <OstraVorn/framework/Exception.h>
+#include <OstraVorn/platform/log/In.h>
 #include <OstraVorn/platform/log/InternalException.h>
 
 #include <algorithm>
@@ -66,20 +65,21 @@ bool In::nextMessage() {
   std::byte const* const frame = bytes_.data() + head_;
   std::uint32_t const length = Wire::load32(frame);
   if (length < Wire::minFrameLength) {
-    breakWith(format("attribute log: a frame states %u bytes, fewer than the %u of a header and "
-                     "its tokens",
-                     length, Wire::minFrameLength));
+    breakWith(
+        format("a frame states %u bytes, fewer than the %u of a header and "
+               "its tokens",
+               length, Wire::minFrameLength));
   }
   if (length > maxFrameLength_) {
-    breakWith(format("attribute log: a frame states %u bytes, more than the %u the log takes",
-                     length, maxFrameLength_));
+    breakWith(
+        format("a frame states %u bytes, more than the %u the log takes", length, maxFrameLength_));
   }
   // The token that opens the payload is checked as soon as it is there, so that garbage
   // is found before its stated length has arrived.
   if (available > Wire::tokenOffset) {
     auto const token = static_cast<TransactToken>(Wire::load8(frame + Wire::tokenOffset));
     if (token != TransactToken::message && token != TransactToken::marker) {
-      breakWith(format("attribute log: token %u after a header, where 1 or 2 belongs",
+      breakWith(format("token %u after a header, where 1 or 2 belongs",
                        Wire::load8(frame + Wire::tokenOffset)));
     }
   }
@@ -88,9 +88,10 @@ bool In::nextMessage() {
   }
   std::uint8_t const last = Wire::load8(frame + Wire::lengthBytes + length - 1);
   if (last != static_cast<std::uint8_t>(TransactToken::end)) {
-    breakWith(format("attribute log: a frame of %u bytes ends in %u, where the end token 3 "
-                     "belongs",
-                     length, last));
+    breakWith(
+        format("a frame of %u bytes ends in %u, where the end token 3 "
+               "belongs",
+               length, last));
   }
   header_.entityId = EntityId(Wire::load32(frame + Wire::entityFirstOffset),
                               Wire::load32(frame + Wire::entitySecondOffset));
@@ -119,9 +120,10 @@ void In::positionIs(std::uint32_t position) {
 
 void In::limitIs(std::uint32_t limit) {
   if (limit > payloadBytes_ || limit < position_) {
-    throwInternalException(format("attribute log: read limit %u lies outside the %u bytes from "
-                                  "the read position %u to the payload's end%s",
-                                  limit, payloadBytes_ - position_, position_, where().charPtr()));
+    throwInternalException(
+        format("attribute log: read limit %u lies outside the %u bytes from "
+               "the read position %u to the payload's end%s",
+               limit, payloadBytes_ - position_, position_, where().charPtr()));
   }
   limit_ = limit;
 }
@@ -129,9 +131,10 @@ void In::limitIs(std::uint32_t limit) {
 In::LimitAnchor::LimitAnchor(In& in, std::uint32_t bytes)
     : in_(in), previous_(in.limit_), message_(in.message_) {
   if (bytes > in.payloadBytes_ - in.position_) {
-    throwInternalException(format("attribute log: %u bytes to read, but the payload holds %u "
-                                  "more%s",
-                                  bytes, in.payloadBytes_ - in.position_, in.where().charPtr()));
+    throwInternalException(
+        format("attribute log: %u bytes to read, but the payload holds %u "
+               "more%s",
+               bytes, in.payloadBytes_ - in.position_, in.where().charPtr()));
   }
   in.limit_ = in.position_ + bytes;
 }
@@ -146,7 +149,7 @@ std::string_view In::lengthPrefixed(Wire::Tag tag) {
   std::byte const* const body = item(tag, 4);
   std::uint32_t const length = Wire::load32(body);
   if (remaining() - 5 < length) {
-    throwShortPayload(tag, std::uint64_t{length} + 5);
+    throwRefused(tag, tag, std::uint64_t{length} + 5);
   }
   position_ += 5 + length;
   return chars(body + 4, length);
@@ -169,16 +172,15 @@ In::Marker In::nextMarker() {
 }
 
 In& In::operator>>(String8::Iterator& into) {
-  std::byte const* const at = ahead(Wire::Tag::stringLastPiece, Wire::pieceHeadBytes);
-  bool const last = at[0] == static_cast<std::byte>(Wire::Tag::stringLastPiece);
-  if (!last && at[0] != static_cast<std::byte>(Wire::Tag::stringPiece)) {
-    throwWrongItem(Wire::Tag::stringLastPiece, at[0]);
-  }
-  std::uint32_t const length = Wire::load16(at + 1);
+  std::byte const* const body =
+      item(Wire::Tag::stringLastPiece, Wire::pieceHeadBytes - 1, Wire::Tag::stringPiece);
+  bool const last = body[-1] == static_cast<std::byte>(Wire::Tag::stringLastPiece);
+  std::uint32_t const length = Wire::load16(body);
   if (remaining() - Wire::pieceHeadBytes < length) {
-    throwShortPayload(Wire::Tag::stringLastPiece, std::uint64_t{length} + Wire::pieceHeadBytes);
+    throwRefused(Wire::Tag::stringLastPiece, Wire::Tag::stringPiece,
+                 std::uint64_t{length} + Wire::pieceHeadBytes);
   }
-  std::string_view const piece = chars(at + Wire::pieceHeadBytes, length);
+  std::string_view const piece = chars(body + 2, length);
 
   String8 const& held = into.string();
   std::uint64_t received = 0;
@@ -233,22 +235,24 @@ String8 In::where() const {
                 header_.entityId.second(), header_.attributeId);
 }
 
-void In::throwShortPayload(Wire::Tag tag, std::uint64_t bytes) const {
+void In::throwRefused(Wire::Tag wanted, Wire::Tag alike, std::uint64_t bytes) const {
   if (!current_) {
     throwInternalException("attribute log: no message is current");
   }
-  throwInternalException(format("attribute log: short payload: a %s item needs %llu bytes, %u "
-                                "remain%s",
-                                Wire::tagName(static_cast<std::byte>(tag)),
-                                static_cast<unsigned long long>(bytes), remaining(),
-                                where().charPtr()));
-}
-
-void In::throwWrongItem(Wire::Tag wanted, std::byte found) const {
-  throwInternalException(format("attribute log: wrong item: a %s item (tag %u) where a %s item "
-                                "belongs%s",
-                                Wire::tagName(found), std::to_integer<unsigned>(found),
-                                Wire::tagName(static_cast<std::byte>(wanted)), where().charPtr()));
+  if (remaining() > 0) {
+    std::byte const found = bytes_[payloadStart_ + position_];
+    if (found != static_cast<std::byte>(wanted) && found != static_cast<std::byte>(alike)) {
+      throwInternalException(format("attribute log: wrong item: found %s (tag %u), expected %s%s",
+                                    Wire::tagName(found), std::to_integer<unsigned>(found),
+                                    Wire::tagName(static_cast<std::byte>(wanted)),
+                                    where().charPtr()));
+    }
+  }
+  throwInternalException(
+      format("attribute log: short payload: the next %s item needs %llu "
+             "bytes, %u remain%s",
+             Wire::tagName(static_cast<std::byte>(wanted)), static_cast<unsigned long long>(bytes),
+             remaining(), where().charPtr()));
 }
 
 void In::throwBadBool(std::uint8_t value) const {
@@ -256,9 +260,7 @@ void In::throwBadBool(std::uint8_t value) const {
       format("attribute log: a bool item holds %u, not 0 or 1%s", value, where().charPtr()));
 }
 
-void In::throwBroken() const {
-  throwInternalException("attribute log broken: " + brokenReason_);
-}
+void In::throwBroken() const { throwInternalException("attribute log broken: " + brokenReason_); }
 
 void In::breakWith(String8 reason) {
   brokenReason_ = std::move(reason);
@@ -269,7 +271,7 @@ void In::breakWith(String8 reason) {
   position_ = 0;
   limit_ = 0;
   std::vector<std::byte>().swap(bytes_);
-  throwInternalException(brokenReason_);
+  throwInternalException("attribute log: " + brokenReason_);
 }
 
 }  // namespace Kyn::NboAttrLog

@@ -10,14 +10,14 @@
 //
 // Readers refuse an item with an InternalException when the payload holds too few bytes
 // for it before the read limit, or an item of another kind, and with a RangeException when
-// the item holds a value that its kind does not have; either leaves the read position where
-// it was. A 32-bit item reads as either signedness, so that a number written as an int item
-// reads back with nextU32 and the other way round, bit for bit.
+// the item holds a value that its kind does not have; either leaves the read position on
+// the item refused. A 32-bit item reads as either signedness, so that a number written as an int
+// item reads back with nextU32 and the other way round, bit for bit.
 //
 // The input holds the bytes of the current message and those after it that have arrived,
 // in one buffer that grows to twice that at most; nothing is reserved for a length that a
-// frame states before its bytes are there. Readers of numbers neither allocate nor leave
-// the header. One thread at a time.
+// frame states before its bytes are there. The readers of numbers are inline and allocate
+// nothing. One thread at a time.
 #pragma once
 
 #include <OstraVorn/framework/PtrInterface.h>
@@ -152,35 +152,29 @@ class In : public PtrInterface {
   In& operator>>(String8::Iterator& into);
 
  private:
-  // The item at the read position, which must be of `tag` and hold `bodyBytes` after its
-  // tag; returns its body without moving the read position.
-  std::byte const* item(Wire::Tag tag, std::uint32_t bodyBytes) const {
-    std::byte const* const at = ahead(tag, 1 + bodyBytes);
-    if (at[0] != static_cast<std::byte>(tag)) [[unlikely]] {
-      throwWrongItem(tag, at[0]);
+  // The item at the read position, which must be of `tag` (or of `alike`) and hold
+  // `bodyBytes` after its tag; returns its body without moving the read position.
+  std::byte const* item(Wire::Tag tag, std::uint32_t bodyBytes, Wire::Tag alike) const {
+    std::byte const* const at = bytes_.data() + payloadStart_ + position_;
+    if (limit_ - position_ < 1 + bodyBytes ||
+        (at[0] != static_cast<std::byte>(tag) && at[0] != static_cast<std::byte>(alike)))
+        [[unlikely]] {
+      throwRefused(tag, alike, std::uint64_t{1} + bodyBytes);
     }
     return at + 1;
+  }
+  std::byte const* item(Wire::Tag tag, std::uint32_t bodyBytes) const {
+    return item(tag, bodyBytes, tag);
   }
   std::byte const* number32(Wire::Tag wanted) const {
-    std::byte const* const at = ahead(wanted, 5);
-    if (at[0] != static_cast<std::byte>(Wire::Tag::u32) &&
-        at[0] != static_cast<std::byte>(Wire::Tag::int32)) [[unlikely]] {
-      throwWrongItem(wanted, at[0]);
-    }
-    return at + 1;
-  }
-  // The read position, when `bytes` bytes lie before the limit.
-  std::byte const* ahead(Wire::Tag tag, std::uint32_t bytes) const {
-    if (limit_ - position_ < bytes) [[unlikely]] {
-      throwShortPayload(tag, bytes);
-    }
-    return bytes_.data() + payloadStart_ + position_;
+    return item(wanted, 4, wanted == Wire::Tag::u32 ? Wire::Tag::int32 : Wire::Tag::u32);
   }
   // The bytes of a string or type id item at the read position, which it moves past.
   std::string_view lengthPrefixed(Wire::Tag tag);
 
-  [[noreturn]] void throwShortPayload(Wire::Tag tag, std::uint64_t bytes) const;
-  [[noreturn]] void throwWrongItem(Wire::Tag wanted, std::byte found) const;
+  // Refuses the item at the read position: of another kind than `wanted` and `alike`, or
+  // shorter than `bytes` before the limit.
+  [[noreturn]] void throwRefused(Wire::Tag wanted, Wire::Tag alike, std::uint64_t bytes) const;
   [[noreturn]] void throwBadBool(std::uint8_t value) const;
   [[noreturn]] void throwBroken() const;
   [[noreturn]] void breakWith(String8 reason);

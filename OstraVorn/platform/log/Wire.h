@@ -94,7 +94,9 @@ inline void store64(std::byte* at, std::uint64_t value) noexcept {
   store32(at + 4, static_cast<std::uint32_t>(value));
 }
 
-inline std::uint8_t load8(std::byte const* at) noexcept { return std::to_integer<std::uint8_t>(at[0]); }
+inline std::uint8_t load8(std::byte const* at) noexcept {
+  return std::to_integer<std::uint8_t>(at[0]);
+}
 inline std::uint16_t load16(std::byte const* at) noexcept {
   return static_cast<std::uint16_t>(std::to_integer<unsigned>(at[0]) << 8 |
                                     std::to_integer<unsigned>(at[1]));
