@@ -58,6 +58,9 @@ class VFPtrInterface {
     return word & CountWord::releaseMask;
   }
   std::uint32_t references() const noexcept { return countWord() & CountWord::references; }
+  // Takes a reference only while another one holds the object, in one step; false, taking
+  // none, for an object that no reference holds (one being made or ending).
+  bool kynReferencesIncUnlessUnreferenced() const noexcept;
   std::uint32_t countWord() const noexcept {
     if (enableThreadSafePointers) {
       return std::atomic_ref<std::uint32_t>(count_).load();

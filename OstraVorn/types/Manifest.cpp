@@ -44,8 +44,15 @@ constexpr std::array<char, manifestSize()> manifest() {
 
 }  // namespace
 
-[[gnu::section(".kyn.type"), gnu::aligned(nameAlignment),
-  gnu::used]] constinit std::array<char, manifestSize()>
+// clang's address sanitizer would put a guard zone behind the array, inside the section.
+#if defined(__clang__)
+#define VORN_MANIFEST_UNGUARDED [[clang::no_sanitize("address")]]
+#else
+#define VORN_MANIFEST_UNGUARDED
+#endif
+
+VORN_MANIFEST_UNGUARDED [[gnu::section(".kyn.type"), gnu::aligned(nameAlignment),
+                          gnu::used]] constinit std::array<char, manifestSize()>
     kynTypeManifest = manifest();
 
 }  // namespace Vorn

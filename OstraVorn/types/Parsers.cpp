@@ -27,12 +27,31 @@ constexpr std::string_view numberKeyOf() {
   return key;
 }
 
-// The number is checked against the range as read, before it is narrowed to the field.
+// Whether the text at `at` is an integer: a sign at most and a digit, after white space.
+bool holdsInteger(Iterator at, Iterator const& end) {
+  Kyn::needString(at, end, " ");
+  std::string_view const rest =
+      at.string().view().substr(static_cast<std::size_t>(at.position()),
+                                static_cast<std::size_t>(end.position() - at.position()));
+  std::size_t const first = !rest.empty() && (rest[0] == '-' || rest[0] == '+') ? 1 : 0;
+  return first < rest.size() && rest[first] >= '0' && rest[first] <= '9';
+}
+
+// The number is checked against the range as read, before it is narrowed to the field. An
+// integer that the reader refuses for its width lies outside every range, and says so with
+// the type's own message. The key is made only for an error: a static one would be torn
+// down at exit, under readers that still run.
 template <BoundedValue B>
 B boundedFromText(Iterator& at, Iterator const& end) {
-  static Kyn::String8 const key(numberKeyOf<B>());
-  std::int64_t const number =
-      Kyn::deserializeAttr(at, end, static_cast<std::int64_t*>(nullptr), key);
+  std::int64_t number = 0;
+  try {
+    number = Kyn::sequenceToValue(at, end, static_cast<std::int64_t*>(nullptr));
+  } catch (Kyn::RangeException const& error) {
+    if (holdsInteger(at, end)) {
+      Kyn::throwRangeException(B::rangeMessage);
+    }
+    Kyn::rethrowFromDeserializeAttr(error, Kyn::String8(numberKeyOf<B>()));
+  }
   return B(number);
 }
 

@@ -20,6 +20,13 @@ using Kyn::KynAttr;
 using Kyn::KynType;
 using Flags = KynType::KynTypeFlags;
 
+// A string literal is text for no overload: neither the native value that a void pointer
+// stands for nor the text form, which is asked for as a Kyn::String8.
+template <class T>
+concept WrapsAs = requires(KynType const& type, T given) { type.genericIf(given, true); };
+static_assert(!WrapsAs<char const*>);
+static_assert(WrapsAs<Kyn::String8> && WrapsAs<int const*> && WrapsAs<Kyn::GenericIf const*>);
+
 Kyn::Ptr<KynType> newType(char const* name, KynType* base = nullptr) {
   return Kyn::make<KynType>(Kyn::Name(name), nullptr, base, Flags());
 }

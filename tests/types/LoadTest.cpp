@@ -180,8 +180,8 @@ void expectHandles(HostRun const& run, bool found) {
 }
 
 // What every way of loading gives: every type recorded under its qualified name in load
-// order, working descriptors, no attempt to declare after the load, and a library that
-// stays mapped and serves the registry after dlclose.
+// order, working descriptors, no attempt to declare after the load, no work left for the
+// process's exit, and a library that stays mapped and serves the registry after dlclose.
 void expectLoaded(HostRun const& run) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run["error"], "(absent)");
@@ -194,6 +194,11 @@ void expectLoaded(HostRun const& run) {
   std::sort(registered.begin(), registered.end());
   std::sort(wanted.begin(), wanted.end());
   EXPECT_EQ(registered, wanted);
+
+  // At most the standard streams' teardown, where the compiler's streams want one per
+  // library, and nothing more once values are read: nothing of the model is torn down.
+  EXPECT_TRUE(run["exitFunctions"] == "0" || run["exitFunctions"] == "1") << run["exitFunctions"];
+  EXPECT_EQ(run["exitFunctionsAfterReading"], run["exitFunctions"]);
 
   EXPECT_EQ(run["sameDescriptors"], "15");
   EXPECT_EQ(run["laterFetches"], "0");

@@ -194,9 +194,11 @@ TEST(ValueParserTest, EveryBadTextIsRefusedWithItsMessage) {
       {interval, "79", intervalRange},
       {interval, "10000001", intervalRange},
       {interval, "-80", intervalRange},
-      // Too wide for 64 bits: refused by the reader, never wrapped.
-      {queueLength, "18446744073709551621", "value: integer out of range: '1844674407370955'..."},
-      {queueLength, "9223372036854775808", "value: integer out of range: '9223372036854775'..."},
+      // Too wide for 64 bits: out of range like any other number, never wrapped into it.
+      {queueLength, "18446744073709551621", queueLengthRange},  // 5 once wrapped
+      {queueLength, "9223372036854775808", queueLengthRange},
+      {percentage, " -99999999999999999999", percentageRange},
+      {interval, "+18446744073709551696", intervalRange},  // 80 once wrapped
       {queueLength, "x", "value: expected an integer but found 'x'"},
       {queueLength, "", "value: expected an integer but found the end of the text"},
       {queueLength, "12 ", "junk at column 2 deserializing 12 "},
@@ -241,7 +243,9 @@ TEST(ValueParserTest, EveryBadTextIsRefusedWithItsMessage) {
       {portConfig, "Value('Vorn::PortConfig', ** {'highThreshold': x})",
        "highThreshold: value: expected an integer but found 'x})'"},
       {global, "Value('Vorn::GlobalThresholdsConfig', ** {'lowThreshold': 18446744073709551616})",
-       "lowThreshold: value: integer out of range: '1844674407370955'..."},
+       "lowThreshold: QueueLength::value < QueueLength::empty or > QueueLength::max not allowed"},
+      {portConfig, "Value('Vorn::PortConfig', ** {'highThreshold': -})",
+       "highThreshold: value: expected an integer but found '-})'"},
       {portConfig, "Value('Vorn::PortConfig', ** {'disabled': true})",
        "disabled: expected True or False but found 'true})'"},
       {portConfig, "Value('Vorn::PortConfig', ** {'name': 5})",

@@ -81,7 +81,12 @@ Ptr<Entity> EntityRecord::entity(std::uint64_t serial) {
   for (Entity* member = state.bucketOf(serial); member != nullptr; member = member->recordNext_) {
     if (member->serial_ == serial) {
       // An entity without references is being made or is ending: it is not handed out.
-      return member->references() > 0 ? Ptr<Entity>(member) : Ptr<Entity>();
+      if (!member->kynReferencesIncUnlessUnreferenced()) {
+        return nullptr;
+      }
+      Ptr<Entity> found(member);
+      member->kynDropReference();  // the pointer holds the reference taken above
+      return found;
     }
   }
   return nullptr;

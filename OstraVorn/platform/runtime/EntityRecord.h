@@ -25,12 +25,9 @@ class EntityRecord {
 
   // The entity of that serial number with one reference taken for the caller, or null: for
   // a number that was never given, for an entity that has ended, and for one that no
-  // counted reference holds, which is one still being made or already ending.
-  //
-  // Finding an entity races with another thread dropping the last reference to that very
-  // entity: the entity may be released between the test of its count and the new
-  // reference. A thread that resolves a reference to an entity that other threads release
-  // must make sure by other means that the entity outlives the lookup.
+  // counted reference holds, which is one still being made or already ending. The test of
+  // the count and the new reference are one step, so another thread that drops the last
+  // reference meanwhile either ends the entity first or leaves it to the caller.
   static Ptr<Entity> entity(std::uint64_t serial);
 
   // The number of entities in the record.

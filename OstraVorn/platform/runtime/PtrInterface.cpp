@@ -31,6 +31,24 @@ bool VFPtrInterface::kynKeepAliveDelUnlessUnreferenced() const noexcept {
   return false;
 }
 
+bool VFPtrInterface::kynReferencesIncUnlessUnreferenced() const noexcept {
+  if (!enableThreadSafePointers) {
+    if ((count_ & CountWord::references) == 0) {
+      return false;
+    }
+    ++count_;
+    return true;
+  }
+  std::atomic_ref<std::uint32_t> word(count_);
+  std::uint32_t seen = word.load();
+  while ((seen & CountWord::references) != 0) {
+    if (word.compare_exchange_weak(seen, seen + 1)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void PtrInterface::hasNotificationActiveIs(bool active) {
   kynCountFlagsIs(CountWord::notificationActive, active);
 }

@@ -10,9 +10,14 @@
 //
 // The host stands in for two platform operations so that it can watch the load: it
 // counts the fetches of the global reactor and records each name given to the registry,
-// passing every call on to the platform.
+// passing every call on to the platform. It also watches the functions registered to run
+// at exit, passing them on to the language runtime.
+#include <OstraVorn/framework/Exception.h>
 #include <OstraVorn/framework/IntrospectionReactor.h>
 #include <OstraVorn/framework/KynType.h>
+#include <OstraVorn/model/Percentage.h>
+#include <OstraVorn/model/QLenInterval.h>
+#include <OstraVorn/model/QueueLength.h>
 #include <OstraVorn/platform/types/ServiceAclTypeVrfMap.h>
 
 #include <cstdio>
@@ -35,6 +40,12 @@ Mode mode = Mode::ready;
 int reactorFetches = 0;
 std::vector<std::string> recorded;  // the model's names given to the registry, in order
 int declaredAtFirstRecord = -1;     // the model types declared when the first was recorded
+
+// The object handle of every function registered to run at exit. Registrations come before
+// this program's own statics are made, so the record is constant-initialised.
+constexpr int exitFunctionCapacity = 1024;
+constinit void* exitFunctionOwners[exitFunctionCapacity] = {};
+constinit int exitFunctionCount = 0;
 
 template <class F>
 F platformFunction(char const* symbol) {
@@ -155,6 +166,45 @@ void reportHandles(void* library) {
   }
 }
 
+// The functions registered to run at exit by code of the library.
+int libraryExitFunctions(void* library) {
+  Dl_info own{};
+  if (dladdr(dlsym(library, accessorSymbols[0]), &own) == 0) {
+    return -1;
+  }
+  int count = 0;
+  for (int at = 0; at < exitFunctionCount && at < exitFunctionCapacity; ++at) {
+    Dl_info owner{};
+    count += dladdr(exitFunctionOwners[at], &owner) != 0 && owner.dli_fbase == own.dli_fbase;
+  }
+  return count;
+}
+
+// Reads a text, good or bad, with the library's whole-text reader of V.
+template <class V>
+void parseThroughTheLibrary(void* library, char const* symbol, char const* text) {
+  auto* const parse = reinterpret_cast<V (*)(Kyn::String8 const&, V*)>(dlsym(library, symbol));
+  if (parse == nullptr) {
+    fact("error", std::string("no reader ") + symbol);
+    return;
+  }
+  try {
+    static_cast<void>(parse(Kyn::String8(text), nullptr));
+  } catch (Kyn::RangeException const&) {
+  }
+}
+
+void parseBoundedValues(void* library) {
+  for (char const* text : {"90", "x", "99999999999999999999"}) {
+    parseThroughTheLibrary<Vorn::QueueLength>(
+        library, "_ZN3Kyn12strepToValueIN4Vorn11QueueLengthEEET_RKNS_7String8EPS3_", text);
+    parseThroughTheLibrary<Vorn::Percentage>(
+        library, "_ZN3Kyn12strepToValueIN4Vorn10PercentageEEET_RKNS_7String8EPS3_", text);
+    parseThroughTheLibrary<Vorn::QLenInterval>(
+        library, "_ZN3Kyn12strepToValueIN4Vorn12QLenIntervalEEET_RKNS_7String8EPS3_", text);
+  }
+}
+
 // Reaches the library only through the registry, as a host does once it has let go of it.
 void useThroughTheRegistry(std::string_view prefix) {
   std::string const key = std::string(prefix) + "Entity";
@@ -182,6 +232,16 @@ Kyn::Ptr<IntrospectionReactor> IntrospectionReactor::global() {
       "_ZN3Kyn20IntrospectionReactor6globalEv");
   ++reactorFetches;
   return platform();
+}
+
+extern "C" int __cxa_atexit(void (*function)(void*), void* argument, void* owner) {
+  static auto* const runtime =
+      platformFunction<int (*)(void (*)(void*), void*, void*)>("__cxa_atexit");
+  if (exitFunctionCount < exitFunctionCapacity) {
+    exitFunctionOwners[exitFunctionCount] = owner;
+  }
+  ++exitFunctionCount;
+  return runtime(function, argument, owner);
 }
 
 void KynType::typeNodeIs(KynType const* type, Name const& qualifiedName) {
@@ -234,6 +294,9 @@ int main(int argc, char** argv) {
                            (type != nullptr ? std::string(type->name().view()) : "missing"));
   }
   reportHandles(library);
+  fact("exitFunctions", std::to_string(libraryExitFunctions(library)));
+  parseBoundedValues(library);
+  fact("exitFunctionsAfterReading", std::to_string(libraryExitFunctions(library)));
 
   // Requests after the load find their descriptors and make no attempt to declare, even
   // with the reactor ready now.
