@@ -12,6 +12,7 @@
 #pragma once
 
 #include <OstraVorn/framework/EntityAttributes.h>
+#include <OstraVorn/framework/LogDecoding.h>
 
 #include <concepts>
 #include <utility>
@@ -76,6 +77,8 @@ constexpr typename Self::Number checkedNumber(I number) {
   constexpr Self() noexcept = default;                                                             \
   /* Reads the text form at `at` and leaves `at` after it. */                                      \
   Self(::Kyn::String8::IteratorConst& at, ::Kyn::String8::IteratorConst const& end);               \
+  /* Reads the number from the log form as it comes, unchecked. */                                 \
+  Self(::Kyn::NboAttrLog::In* in, ::Kyn::StreamBogon);                                             \
   /* The type's descriptor: immortal, never null. */                                               \
   class _Type; /* NOLINT(bugprone-reserved-identifier) */                                          \
   static ::Kyn::KynType* _fwkType();                                                               \

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <OstraVorn/framework/EntityAttributes.h>
+#include <OstraVorn/framework/LogDecoding.h>
 
 #include <cstddef>
 #include <string_view>
@@ -126,6 +127,8 @@ struct RecordOps {
   bool operator==(Self const&) const = default;                                                    \
   /* Reads the text form at `at` and leaves `at` after it. */                                      \
   Self(::Kyn::String8::IteratorConst& at, ::Kyn::String8::IteratorConst const& end);               \
+  /* Reads the log form; a bounded field out of range is a Kyn::RangeException. */                 \
+  Self(::Kyn::NboAttrLog::In* in, ::Kyn::StreamBogon);                                             \
   /* The type's descriptor: immortal, never null. */                                               \
   class _Type; /* NOLINT(bugprone-reserved-identifier) */                                          \
   static ::Kyn::KynType* _fwkType();                                                               \

@@ -7,10 +7,11 @@
 
 #define VORN_DESCRIPTOR(kind, space, Type) VORN_DESCRIPTOR_##kind(space, Type)
 
-#define VORN_DESCRIPTOR_Value(space, Type)                                                         \
-  class space::Type::_Type final : public ::Kyn::ValueType {                                       \
+// A class nested in its type, and its accessor.
+#define VORN_NESTED_DESCRIPTOR(space, Type, Base)                                                  \
+  class space::Type::_Type final : public Base {                                                   \
    public:                                                                                         \
-    _Type() : ValueType(::Kyn::Name(#Type)) {}                                                     \
+    _Type() : Base(::Kyn::Name(#Type)) {}                                                          \
   };                                                                                               \
   namespace {                                                                                      \
   space::Type::_Type* Type##Descriptor = nullptr;                                                  \
@@ -19,6 +20,11 @@
     return ::Kyn::descriptorOf(Type##Descriptor, ::Vorn::kynInitVornOstra);                        \
   }
 
+#define VORN_DESCRIPTOR_Value(space, Type) VORN_NESTED_DESCRIPTOR(space, Type, ::Kyn::ValueType)
+#define VORN_DESCRIPTOR_Entity(space, Type)                                                        \
+  VORN_NESTED_DESCRIPTOR(space, Type, ::Kyn::EntityType<space::Type>)
+
+// An enumeration cannot hold a class: its descriptor and accessor stand beside it.
 #define VORN_DESCRIPTOR_Enumeration(space, Type)                                                   \
   class space::Type##__Type final : public ::Kyn::ValueType {                                      \
    public:                                                                                         \
@@ -28,18 +34,6 @@
   space::Type##__Type* Type##Descriptor = nullptr;                                                 \
   }                                                                                                \
   ::Kyn::KynType* space::_fwkType_##Type() {                                                       \
-    return ::Kyn::descriptorOf(Type##Descriptor, ::Vorn::kynInitVornOstra);                        \
-  }
-
-#define VORN_DESCRIPTOR_Entity(space, Type)                                                        \
-  class space::Type::_Type final : public ::Kyn::EntityType<space::Type> {                         \
-   public:                                                                                         \
-    _Type() : EntityType(::Kyn::Name(#Type)) {}                                                    \
-  };                                                                                               \
-  namespace {                                                                                      \
-  space::Type::_Type* Type##Descriptor = nullptr;                                                  \
-  }                                                                                                \
-  ::Kyn::KynType* space::Type::_fwkType() {                                                        \
     return ::Kyn::descriptorOf(Type##Descriptor, ::Vorn::kynInitVornOstra);                        \
   }
 

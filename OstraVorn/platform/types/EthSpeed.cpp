@@ -1,7 +1,18 @@
+#include <OstraVorn/framework/Exception.h>
 #include <OstraVorn/framework/TypeDescriptor.h>
 #include <OstraVorn/platform/types/EthSpeed.h>
 
+#include <cstdint>
+
 namespace Interface {
+
+// The speeds are numbered from 0 without gaps, up to the last one.
+EthSpeed EthSpeedInstance(std::uint32_t number) {
+  if (number > static_cast<std::uint32_t>(ethSpeed400Gbps)) {
+    Kyn::throwRangeException("EthSpeed");
+  }
+  return static_cast<EthSpeed>(number);
+}
 
 Kyn::KynType* _fwkType_EthSpeed() {
   static Kyn::KynType* const type = [] {

@@ -21,6 +21,10 @@ enum EthSpeed : std::int32_t {
   ethSpeed400Gbps,
 };
 
+// The speed of a number as the log carries it; a number that names no speed is a
+// Kyn::RangeException "EthSpeed".
+EthSpeed EthSpeedInstance(std::uint32_t number);
+
 // The type's descriptor, recorded as "Interface::EthSpeed": immortal, never null.
 Kyn::KynType* _fwkType_EthSpeed();
 inline Kyn::KynType* kynTypeOf(EthSpeed const*) { return _fwkType_EthSpeed(); }

@@ -1,5 +1,7 @@
 #include <OstraVorn/framework/Exception.h>
 #include <OstraVorn/framework/TypeDescriptor.h>
+#include <OstraVorn/platform/log/InternalException.h>
+#include <OstraVorn/platform/log/Out.h>
 #include <OstraVorn/platform/types/VrfName.h>
 
 namespace L3 {
@@ -19,6 +21,16 @@ Kyn::KynType* VrfName::_fwkType() {
     return made.ptr();
   }();
   return type;
+}
+
+// By value, as the routing types have always exported it.
+Kyn::NboAttrLog::Out* operator<<(Kyn::Ptr<Kyn::NboAttrLog::Out> const& out,
+                                 VrfName name) {  // NOLINT(performance-unnecessary-value-param)
+  if (!out) {
+    Kyn::throwInternalException("attribute log: a VrfName written to no output");
+  }
+  *out << name.name();
+  return out.ptr();
 }
 
 }  // namespace L3

@@ -1,9 +1,14 @@
 // The name of a VRF, from the routing types.
 #pragma once
 
+#include <OstraVorn/framework/Ptr.h>
 #include <OstraVorn/framework/String8.h>
 
 #include <cstdint>
+
+namespace Kyn::NboAttrLog {
+class Out;
+}  // namespace Kyn::NboAttrLog
 
 namespace L3 {
 
@@ -25,5 +30,9 @@ class VrfName {
  private:
   Kyn::String8 name_;
 };
+
+// Writes the name as one string item, which the other end reads back with nextString, and
+// returns the output written to. A null output is a Kyn::InternalException.
+Kyn::NboAttrLog::Out* operator<<(Kyn::Ptr<Kyn::NboAttrLog::Out> const& out, VrfName name);
 
 }  // namespace L3
