@@ -16,6 +16,8 @@ namespace {
 using Kyn::NboAttrLog::In;
 using Kyn::NboAttrLog::Out;
 
+// The two kinds as the value macros make them (the text forms have their own, out of this
+// layer's reach).
 template <class T>
 concept Bounded = requires { typename T::Number; };
 
@@ -43,6 +45,7 @@ Out* boundedToLog(Kyn::Ptr<Out> const& out, B value) {
   return &log;
 }
 
+// A bounded field goes through its type's encoder.
 template <class T>
 void fieldToLog(Kyn::Ptr<Out> const& out, T const& value) {
   if constexpr (Bounded<T>) {

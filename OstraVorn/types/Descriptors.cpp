@@ -7,7 +7,8 @@
 
 #define VORN_DESCRIPTOR(kind, space, Type) VORN_DESCRIPTOR_##kind(space, Type)
 
-// A class nested in its type, and its accessor.
+// A class nested in its type, and its accessor. Base names a class, which takes no parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define VORN_NESTED_DESCRIPTOR(space, Type, Base)                                                  \
   class space::Type::_Type final : public Base {                                                   \
    public:                                                                                         \
@@ -19,6 +20,8 @@
   ::Kyn::KynType* space::Type::_fwkType() {                                                        \
     return ::Kyn::descriptorOf(Type##Descriptor, ::Vorn::kynInitVornOstra);                        \
   }
+
+// NOLINTEND(bugprone-macro-parentheses)
 
 #define VORN_DESCRIPTOR_Value(space, Type) VORN_NESTED_DESCRIPTOR(space, Type, ::Kyn::ValueType)
 #define VORN_DESCRIPTOR_Entity(space, Type)                                                        \

@@ -23,7 +23,7 @@ Kyn::KynType* VrfName::_fwkType() {
   return type;
 }
 
-// By value, as the routing types have always exported it.
+// The name is taken by value, as the routing types' interface has it.
 Kyn::NboAttrLog::Out* operator<<(Kyn::Ptr<Kyn::NboAttrLog::Out> const& out,
                                  VrfName name) {  // NOLINT(performance-unnecessary-value-param)
   if (!out) {
