@@ -55,11 +55,13 @@ constexpr typename Self::Number checkedNumber(I number) {
   struct Name##Field {                                                                             \
     KYN_NUMBER_TRAIT_HEAD(false, id, name, Type)                                                   \
     static constexpr bool isWritable = true;                                                       \
+    static constexpr auto field = &KynSelf::kynNumber_;                                            \
   };
 #define KYN_NUMBER_TRAIT_ReadOnlyValue(id, name, Name, Type, def)                                  \
   struct Name##Field {                                                                             \
     KYN_NUMBER_TRAIT_HEAD(false, id, name, Type)                                                   \
     static constexpr bool isWritable = false;                                                      \
+    static constexpr auto field = &KynSelf::kynNumber_;                                            \
   };
 #define KYN_NUMBER_TRAIT_Constant(id, name, Name, Type, def)                                       \
   struct Name##Field {                                                                             \
@@ -83,6 +85,9 @@ constexpr typename Self::Number checkedNumber(I number) {
   class _Type; /* NOLINT(bugprone-reserved-identifier) */                                          \
   static ::Kyn::KynType* _fwkType();                                                               \
   ::Kyn::KynType const* fwkType() const { return _fwkType(); }                                     \
+  /* The type's generic value, and its text form for it, both from the layers above. */            \
+  class GenericIf_;                                                                                \
+  friend ::Kyn::String8 valueToStrep(Self const& value);                                           \
   /* Refuses a number outside [lowest, highest] with Kyn::RangeException. */                       \
   template <std::integral I>                                                                       \
     requires(!std::same_as<I, bool>)                                                               \
@@ -93,7 +98,7 @@ constexpr typename Self::Number checkedNumber(I number) {
                                                                                                    \
  private:                                                                                          \
   using KynSelf = Self;                                                                            \
-  TABLE(KYN_NUMBER_TRAIT)                                                                          \
   Number kynNumber_ = kynDefault;                                                                  \
+  TABLE(KYN_NUMBER_TRAIT)                                                                          \
                                                                                                    \
  public:

@@ -74,6 +74,9 @@ constexpr bool numberedByPosition(std::initializer_list<std::uint32_t> numbers) 
   class Type##__Type; /* NOLINT(bugprone-reserved-identifier) */                                   \
   ::Kyn::KynType* _fwkType_##Type();                                                               \
   inline ::Kyn::KynType* kynTypeOf(Type const*) { return _fwkType_##Type(); }                      \
+  /* The type's generic value, and its text form for it, both from the layers above. */            \
+  class Type##_GenericIf_;                                                                         \
+  ::Kyn::String8 valueToStrep(Type const& value);                                                  \
   inline constexpr std::span<std::string_view const> enumeratorNames(Type const*) {                \
     return Type##Names;                                                                            \
   }

@@ -1,10 +1,19 @@
 // The reflection base. A Kyn::GenericIf is a generic value: a counted reactor through
 // which a caller reaches a value or an entity without knowing its type. Whether a caller
 // may change the value through it is fixed when it is made.
+//
+// A caller reads and changes a generic value's attributes by id with attributeOp, finds an
+// id by name with attributeId, asks for the text form with strRep and takes the native
+// value out with voidPtrIs, naming the descriptor of the type it expects. Every refusal is
+// one of the errors below, each a Kyn::Exception of its own class whose message says what
+// was wrong and contains the text it was raised with.
 #pragma once
 
+#include <OstraVorn/framework/Exception.h>
 #include <OstraVorn/framework/LinkedQueue.h>
 #include <OstraVorn/framework/Reactor.h>
+
+#include <cstdint>
 
 namespace Kyn {
 
@@ -15,13 +24,131 @@ class GenericIf : public PtrInterface::Notifiee {
   class List;
   class List_;
 
+  // What attributeOp is asked to do with which attribute.
+  struct AttributeOp {
+    using OpId = std::int32_t;
+    AttributeId id = 0;
+    OpId code = 0;
+  };
+
+  // The operation codes. Every code above lastReading modifies, also one that no attribute
+  // accepts, and is refused on a read-only value before anything else is looked at.
+  struct Op {
+    static constexpr AttributeOp::OpId read = 0;
+    static constexpr AttributeOp::OpId count = 1;
+    static constexpr AttributeOp::OpId version = 2;
+    static constexpr AttributeOp::OpId contains = 3;
+    static constexpr AttributeOp::OpId equals = 100;
+    static constexpr AttributeOp::OpId lastReading = 127;
+    static constexpr AttributeOp::OpId write = 128;
+    static constexpr AttributeOp::OpId del = 129;
+
+    static constexpr bool modifies(AttributeOp::OpId code) noexcept { return code > lastReading; }
+  };
+
+  // The attribute that answers an equality test, with Op::equals and the other value as key.
+  static constexpr AttributeId equalityId = 0;
+
+  // The errors. Each keeps the text it was raised with.
+  class Error : public Exception {
+   public:
+    Error(String8 message, String8 text, IdBitArray ids) noexcept
+        : Exception(std::move(message), ids), text_(std::move(text)) {}
+    String8 const& text() const noexcept { return text_; }
+
+   private:
+    String8 text_;
+  };
+  // A change asked of a read-only value.
+  class ConstException;
+  // A value missing, or of another type than the one asked for.
+  class TypeException;
+  // A key given with an attribute that has none.
+  class BadIndexAttrException;
+  // An attribute id or name that the value does not have.
+  class UnknownAttrException;
+  // More arguments than a constructor takes.
+  class UnknownArgException;
+  // An operation code that the attribute does not accept.
+  class OpNotSupportedException;
+
+  [[noreturn]] static void throwConstException(String8 const& text);
+  [[noreturn]] static void throwTypeException(String8 const& text);
+  [[noreturn]] static void throwBadIndexAttrException(String8 const& text);
+  [[noreturn]] static void throwUnknownAttrException(String8 const& text);
+  [[noreturn]] static void throwUnknownArgException(String8 const& text);
+  [[noreturn]] static void throwOpNotSupportedException(String8 const& text, AttributeOp::OpId code,
+                                                        bool flag);
+
+  // Notification is on, as for every reactor.
   explicit GenericIf(bool readOnly) noexcept : readOnly_(readOnly) {}
   ~GenericIf() override;
 
   bool isReadOnly() const noexcept { return readOnly_; }
 
+  // The descriptor of the value's type; null for a value of no registered type.
+  virtual KynType const* type() const { return nullptr; }
+  // The native value's address when the descriptor is the value's own; any other
+  // descriptor, null included, is refused with the type error naming the value's type.
+  virtual void const* voidPtrIs(Ptr<KynType const> const& type) const;
+  // The id of a named attribute; the base knows none and raises the unknown-attribute error.
+  virtual AttributeId attributeId(String8 const& name) const;
+  // The base knows no attribute and raises the unknown-attribute error naming the id.
+  virtual Ptr<GenericIf> attributeOp(AttributeOp const& op, Ptr<GenericIf const> const& key,
+                                     Ptr<GenericIf> const& value);
+  // The value's text form; empty for a value that has none.
+  virtual String8 strRep() const { return {}; }
+  // A new generic value of a copy, as read-only as this one; the base has no copy to make
+  // and raises the op-not-supported error.
+  virtual Ptr<GenericIf> clone();
+  Ptr<GenericIf const> clone() const { return const_cast<GenericIf*>(this)->clone(); }
+  // Marks the value for deletion, or unmarks it; nothing when it already is so.
+  virtual void kynDoZombieReactors(bool marked);
+
  private:
   bool readOnly_;
+};
+
+class GenericIf::ConstException final : public GenericIf::Error {
+ public:
+  static constexpr Id id = 20;
+  explicit ConstException(String8 const& text);
+};
+
+class GenericIf::TypeException final : public GenericIf::Error {
+ public:
+  static constexpr Id id = 21;
+  explicit TypeException(String8 const& text);
+};
+
+class GenericIf::BadIndexAttrException final : public GenericIf::Error {
+ public:
+  static constexpr Id id = 22;
+  explicit BadIndexAttrException(String8 const& text);
+};
+
+class GenericIf::UnknownAttrException final : public GenericIf::Error {
+ public:
+  static constexpr Id id = 23;
+  explicit UnknownAttrException(String8 const& text);
+};
+
+class GenericIf::UnknownArgException final : public GenericIf::Error {
+ public:
+  static constexpr Id id = 24;
+  explicit UnknownArgException(String8 const& text);
+};
+
+class GenericIf::OpNotSupportedException final : public GenericIf::Error {
+ public:
+  static constexpr Id id = 25;
+  OpNotSupportedException(String8 const& text, AttributeOp::OpId code, bool flag);
+  AttributeOp::OpId code() const noexcept { return code_; }
+  bool flag() const noexcept { return flag_; }
+
+ private:
+  AttributeOp::OpId code_;
+  bool flag_;
 };
 
 // A list of generic values, null ones allowed: the positional arguments of a generic
@@ -43,6 +170,10 @@ class GenericIf::List_ final : public GenericIf {
   ~List_() override;
 
   List const& list() const noexcept { return list_; }
+
+  KynType const* type() const override;
+  // The list for List::_fwkType().
+  void const* voidPtrIs(Ptr<KynType const> const& type) const override;
 
  private:
   List list_;

@@ -143,7 +143,7 @@ class KynType : public Entity {
   // A new entity of the type with every attribute at its default; a type that is no
   // entity type refuses with Kyn::RangeException.
   virtual Ptr<Entity> newEntity(Name const& name) const;
-  // The same through the entity type's own operation.
+  // The same through the entity type's own operation; null for a null object.
   Ptr<GenericIf> genericIf(PtrInterface* object, bool readOnly) const;
 
  private:

@@ -133,6 +133,9 @@ struct RecordOps {
   class _Type; /* NOLINT(bugprone-reserved-identifier) */                                          \
   static ::Kyn::KynType* _fwkType();                                                               \
   ::Kyn::KynType const* fwkType() const { return _fwkType(); }                                     \
+  /* The type's generic value, and its text form for it, both from the layers above. */            \
+  class GenericIf_;                                                                                \
+  friend ::Kyn::String8 valueToStrep(Self const& value);                                           \
   TABLE(KYN_FIELD_ACCESSORS)                                                                       \
   TABLE(KYN_FIELD_KEY)                                                                             \
                                                                                                    \

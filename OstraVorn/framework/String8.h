@@ -10,6 +10,7 @@
 
 namespace Kyn {
 
+class KynType;
 class String8DataFactory;
 
 class String8 {
@@ -108,6 +109,9 @@ class Name : public String8 {
   using String8::String8;
   Name() noexcept = default;
   explicit Name(String8 const& string) noexcept : String8(string) {}
+
+  // Builtin<Name>'s descriptor, "Kyn::Name": immortal, never null.
+  static KynType* _fwkType();
 };
 
 }  // namespace Kyn

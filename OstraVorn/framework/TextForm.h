@@ -99,6 +99,15 @@ std::int64_t sequenceToValue(String8::IteratorConst& at, String8::IteratorConst 
 std::uint64_t sequenceToValue(String8::IteratorConst& at, String8::IteratorConst const& end,
                               std::uint64_t*);
 double sequenceToValue(String8::IteratorConst& at, String8::IteratorConst const& end, double*);
+// The narrow unsigned numbers refuse a number that does not fit their width.
+std::uint8_t sequenceToValue(String8::IteratorConst& at, String8::IteratorConst const& end,
+                             std::uint8_t*);
+std::uint16_t sequenceToValue(String8::IteratorConst& at, String8::IteratorConst const& end,
+                              std::uint16_t*);
+std::uint32_t sequenceToValue(String8::IteratorConst& at, String8::IteratorConst const& end,
+                              std::uint32_t*);
+// A name is read as a string.
+Name sequenceToValue(String8::IteratorConst& at, String8::IteratorConst const& end, Name*);
 
 // Errors of readers.
 

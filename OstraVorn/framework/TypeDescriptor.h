@@ -14,6 +14,7 @@ namespace Kyn {
 class ValueType : public KynType {
  public:
   explicit ValueType(Name shortName) : KynType(std::move(shortName), nullptr, nullptr, {}) {}
+  using KynType::genericIf;
 };
 
 // The descriptor of an entity type X, derived from the entity base's.
@@ -23,6 +24,7 @@ class EntityType : public KynType {
   explicit EntityType(Name shortName)
       : KynType(std::move(shortName), nullptr, Entity::_fwkType(), {}) {}
   Ptr<Entity> newEntity(Name const& name) const override { return make<X>(name); }
+  using KynType::genericIf;
 };
 
 // The descriptor of an entity type outside the model: recorded under its qualified name as

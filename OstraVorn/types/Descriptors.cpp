@@ -4,6 +4,7 @@
 #include <OstraVorn/framework/TypeDescriptor.h>
 #include <OstraVorn/types/ModelTypes.h>
 #include <OstraVorn/types/Registration.h>
+#include <OstraVorn/types/ValueDescriptor.h>
 
 #define VORN_DESCRIPTOR(kind, space, Type) VORN_DESCRIPTOR_##kind(space, Type)
 
@@ -23,15 +24,17 @@
 
 // NOLINTEND(bugprone-macro-parentheses)
 
-#define VORN_DESCRIPTOR_Value(space, Type) VORN_NESTED_DESCRIPTOR(space, Type, ::Kyn::ValueType)
+#define VORN_DESCRIPTOR_Value(space, Type)                                                         \
+  VORN_NESTED_DESCRIPTOR(space, Type, ::Vorn::ValueDescriptor<space::Type>)
 #define VORN_DESCRIPTOR_Entity(space, Type)                                                        \
   VORN_NESTED_DESCRIPTOR(space, Type, ::Kyn::EntityType<space::Type>)
 
 // An enumeration cannot hold a class: its descriptor and accessor stand beside it.
 #define VORN_DESCRIPTOR_Enumeration(space, Type)                                                   \
-  class space::Type##__Type final : public ::Kyn::ValueType {                                      \
+  class space::Type##__Type final                                                                  \
+      : public ::Vorn::WrappingDescriptor<space::Type, space::Type##_GenericIf_> {                 \
    public:                                                                                         \
-    Type##__Type() : ValueType(::Kyn::Name(#Type)) {}                                              \
+    Type##__Type() : WrappingDescriptor(::Kyn::Name(#Type)) {}                                     \
   };                                                                                               \
   namespace {                                                                                      \
   space::Type##__Type* Type##Descriptor = nullptr;                                                 \

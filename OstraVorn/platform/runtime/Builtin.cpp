@@ -1,4 +1,5 @@
 #include <OstraVorn/framework/Builtin.h>
+#include <OstraVorn/framework/PlainValueGenericIf.h>
 
 #include <cstdint>
 
@@ -44,10 +45,11 @@ struct BuiltinName<Name> {
   static constexpr char const* text = "Name";
 };
 
-KynType* makeBuiltin(char const* name, std::uint32_t size) {
-  Ptr<KynType> type = make<KynType>(Name(name), nullptr, nullptr, KynType::KynTypeFlags());
+template <class T>
+KynType* makeBuiltin(char const* name) {
+  Ptr<KynType> type = make<PlainValueType<T>>(Name(name));
   type->isValueIs(true);
-  type->sizeIs(size);
+  type->sizeIs(sizeof(T));
   type->referencesLeak();
   return type.ptr();
 }
@@ -56,9 +58,11 @@ KynType* makeBuiltin(char const* name, std::uint32_t size) {
 // The registry records each under its qualified name when it is first used.
 template <class T>
 KynType* Builtin<T>::_fwkType() {
-  static KynType* const type = makeBuiltin(BuiltinName<T>::text, sizeof(T));
+  static KynType* const type = makeBuiltin<T>(BuiltinName<T>::text);
   return type;
 }
+
+KynType* Name::_fwkType() { return Builtin<Name>::_fwkType(); }
 
 template class Builtin<bool>;
 template class Builtin<std::uint8_t>;

@@ -1,11 +1,80 @@
 #include <OstraVorn/framework/GenericIf.h>
 #include <OstraVorn/framework/KynType.h>
+#include <OstraVorn/framework/TextForm.h>
 
 namespace Kyn {
 
+GenericIf::ConstException::ConstException(String8 const& text)
+    : Error(text, text, IdBitArray().add(id)) {}
+
+GenericIf::TypeException::TypeException(String8 const& text)
+    : Error("generic value missing or of another type: " + text, text, IdBitArray().add(id)) {}
+
+GenericIf::BadIndexAttrException::BadIndexAttrException(String8 const& text)
+    : Error("attribute takes no key: " + text, text, IdBitArray().add(id)) {}
+
+GenericIf::UnknownAttrException::UnknownAttrException(String8 const& text)
+    : Error("no such attribute: " + text, text, IdBitArray().add(id)) {}
+
+GenericIf::UnknownArgException::UnknownArgException(String8 const& text)
+    : Error("too many constructor arguments for " + text, text, IdBitArray().add(id)) {}
+
+GenericIf::OpNotSupportedException::OpNotSupportedException(String8 const& text,
+                                                            AttributeOp::OpId code, bool flag)
+    : Error(format("operation %d not supported by attribute ", static_cast<int>(code)) + text, text,
+            IdBitArray().add(id)),
+      code_(code),
+      flag_(flag) {}
+
+void GenericIf::throwConstException(String8 const& text) { throw ConstException(text); }
+
+void GenericIf::throwTypeException(String8 const& text) { throw TypeException(text); }
+
+void GenericIf::throwBadIndexAttrException(String8 const& text) {
+  throw BadIndexAttrException(text);
+}
+
+void GenericIf::throwUnknownAttrException(String8 const& text) { throw UnknownAttrException(text); }
+
+void GenericIf::throwUnknownArgException(String8 const& text) { throw UnknownArgException(text); }
+
+void GenericIf::throwOpNotSupportedException(String8 const& text, AttributeOp::OpId code,
+                                             bool flag) {
+  throw OpNotSupportedException(text, code, flag);
+}
+
 GenericIf::~GenericIf() = default;
 
+void const* GenericIf::voidPtrIs(Ptr<KynType const> const&) const {
+  KynType const* const own = type();
+  throwTypeException(own != nullptr ? own->name() : String8("Kyn::GenericIf"));
+}
+
+AttributeId GenericIf::attributeId(String8 const& name) const { throwUnknownAttrException(name); }
+
+Ptr<GenericIf> GenericIf::attributeOp(AttributeOp const& op, Ptr<GenericIf const> const&,
+                                      Ptr<GenericIf> const&) {
+  throwUnknownAttrException(valueToStrep(op.id));
+}
+
+Ptr<GenericIf> GenericIf::clone() { throwOpNotSupportedException("clone", Op::read, false); }
+
+void GenericIf::kynDoZombieReactors(bool marked) {
+  if (marked != kynMarkedForDeletion()) {
+    kynMarkedForDeletionIs(marked);
+  }
+}
+
 GenericIf::List_::~List_() = default;
+
+KynType const* GenericIf::List_::type() const { return List::_fwkType(); }
+
+void const* GenericIf::List_::voidPtrIs(Ptr<KynType const> const& type) const {
+  if (type.ptr() != List::_fwkType()) {
+    throwTypeException("Kyn::GenericIf::List_");
+  }
+  return &list_;
+}
 
 namespace {
 KynType* makeListType() {

@@ -264,6 +264,9 @@ Ptr<Entity> KynType::newEntity(Name const&) const {
 }
 
 Ptr<GenericIf> KynType::genericIf(PtrInterface* object, bool readOnly) const {
+  if (object == nullptr) {
+    return nullptr;
+  }
   return genericIf_(object, readOnly);
 }
 

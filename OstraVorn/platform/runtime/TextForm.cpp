@@ -430,6 +430,38 @@ double sequenceToValue(String8::IteratorConst& at, String8::IteratorConst const&
   return readAt(at, end, readDouble);
 }
 
+namespace {
+template <class U>
+U narrowFromText(String8::IteratorConst& at, String8::IteratorConst const& end) {
+  std::uint64_t const number = sequenceToValue(at, end, static_cast<std::uint64_t*>(nullptr));
+  if (number > std::numeric_limits<U>::max()) {
+    throwRangeException(format("number %llu does not fit %u bits",
+                               static_cast<unsigned long long>(number),
+                               static_cast<unsigned>(8 * sizeof(U))));
+  }
+  return static_cast<U>(number);
+}
+}  // namespace
+
+std::uint8_t sequenceToValue(String8::IteratorConst& at, String8::IteratorConst const& end,
+                             std::uint8_t*) {
+  return narrowFromText<std::uint8_t>(at, end);
+}
+
+std::uint16_t sequenceToValue(String8::IteratorConst& at, String8::IteratorConst const& end,
+                              std::uint16_t*) {
+  return narrowFromText<std::uint16_t>(at, end);
+}
+
+std::uint32_t sequenceToValue(String8::IteratorConst& at, String8::IteratorConst const& end,
+                              std::uint32_t*) {
+  return narrowFromText<std::uint32_t>(at, end);
+}
+
+Name sequenceToValue(String8::IteratorConst& at, String8::IteratorConst const& end, Name*) {
+  return Name(sequenceToValue(at, end, static_cast<String8*>(nullptr)));
+}
+
 // Errors.
 
 void rethrowFromDeserializeAttr(RangeException const& error, String8 const& key) {

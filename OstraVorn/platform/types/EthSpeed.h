@@ -2,6 +2,7 @@
 #pragma once
 
 #include <OstraVorn/framework/PtrInterface.h>
+#include <OstraVorn/framework/String8.h>
 
 #include <cstdint>
 
@@ -24,6 +25,12 @@ enum EthSpeed : std::int32_t {
 // The speed of a number as the log carries it; a number that names no speed is a
 // Kyn::RangeException "EthSpeed".
 EthSpeed EthSpeedInstance(std::uint32_t number);
+
+// The text form is the speed's name in single quotes, 'ethSpeed10Gbps'; a number that
+// names no speed is written as its number, 'EthSpeed(17)', which reads back as no speed.
+Kyn::String8 valueToStrep(EthSpeed speed);
+EthSpeed sequenceToValue(Kyn::String8::IteratorConst& at, Kyn::String8::IteratorConst const& end,
+                         EthSpeed*);
 
 // The type's descriptor, recorded as "Interface::EthSpeed": immortal, never null.
 Kyn::KynType* _fwkType_EthSpeed();

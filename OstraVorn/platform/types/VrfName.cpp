@@ -1,5 +1,6 @@
 #include <OstraVorn/framework/Exception.h>
-#include <OstraVorn/framework/TypeDescriptor.h>
+#include <OstraVorn/framework/PlainValueGenericIf.h>
+#include <OstraVorn/framework/TextForm.h>
 #include <OstraVorn/platform/log/InternalException.h>
 #include <OstraVorn/platform/log/Out.h>
 #include <OstraVorn/platform/types/VrfName.h>
@@ -14,13 +15,21 @@ VrfName::VrfName(Kyn::String8 name) : name_(std::move(name)) {
 
 Kyn::KynType* VrfName::_fwkType() {
   static Kyn::KynType* const type = [] {
-    Kyn::Ptr<Kyn::ValueType> const made = Kyn::make<Kyn::ValueType>(Kyn::Name("VrfName"));
+    Kyn::Ptr<Kyn::ValueType> const made =
+        Kyn::make<Kyn::PlainValueType<VrfName>>(Kyn::Name("VrfName"));
     made->isValueIs(true);
     made->sizeIs(sizeof(VrfName));
     Kyn::KynType::typeNodeIs(made.ptr(), Kyn::Name("L3::VrfName"));
     return made.ptr();
   }();
   return type;
+}
+
+Kyn::String8 valueToStrep(VrfName const& name) { return Kyn::valueToStrep(name.name()); }
+
+VrfName sequenceToValue(Kyn::String8::IteratorConst& at, Kyn::String8::IteratorConst const& end,
+                        VrfName*) {
+  return {Kyn::sequenceToValue(at, end, static_cast<Kyn::String8*>(nullptr))};
 }
 
 // The name is taken by value, as the routing types' interface has it.

@@ -31,6 +31,11 @@ class VrfName {
   Kyn::String8 name_;
 };
 
+// The text form is the name's, a quoted string; reading it refuses a name too long.
+Kyn::String8 valueToStrep(VrfName const& name);
+VrfName sequenceToValue(Kyn::String8::IteratorConst& at, Kyn::String8::IteratorConst const& end,
+                        VrfName*);
+
 // Writes the name as one string item, which the other end reads back with nextString, and
 // returns the output written to. A null output is a Kyn::InternalException.
 Kyn::NboAttrLog::Out* operator<<(Kyn::Ptr<Kyn::NboAttrLog::Out> const& out, VrfName name);
