@@ -29,6 +29,7 @@
 #include <OstraVorn/framework/HashMap.h>
 
 #include <concepts>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -48,6 +49,20 @@ bool sameValue(T const& a, T const& b) {
     return a.value() == b.value();
   }
 }
+
+// What a reactor that defers its notifications keeps of one keyed collection or view: the
+// key of the last change announced and the number of changes not yet delivered.
+template <class Key>
+struct DeferralPair {
+  Key lastKey{};
+  std::uint8_t count = 0;
+
+  // Keeps the key and gives the count, which the deferring runtime raises.
+  std::uint8_t* noted(Key const& key) {
+    lastKey = key;
+    return &count;
+  }
+};
 
 struct EntityOps {
   // Plain attributes.
@@ -288,6 +303,33 @@ struct EntityOps {
 #define KYN_HANDLERS_Map(id, name, Name, Type, Key, def) KYN_HANDLERS_Keyed(Name, Key)
 #define KYN_HANDLERS_View(id, name, Name, Type, Key, def) KYN_HANDLERS_Keyed(Name, Key)
 
+// The deferral pairs of a reactor: one per keyed collection and view.
+#define KYN_DEFERRAL(kind, ...) KYN_DISPATCH(KYN_DEFERRAL, kind, __VA_ARGS__)
+#define KYN_DEFERRAL_Plain(id, name, Name, Type, Key, def)
+#define KYN_DEFERRAL_Child(id, name, Name, Type, Key, def)
+#define KYN_DEFERRAL_Constant(id, name, Name, Type, Key, def)
+#define KYN_DEFERRAL_Keyed(name, Key) ::Kyn::DeferralPair<Key> name##Deferral;
+#define KYN_DEFERRAL_Collection(id, name, Name, Type, Key, def) KYN_DEFERRAL_Keyed(name, Key)
+#define KYN_DEFERRAL_Map(id, name, Name, Type, Key, def) KYN_DEFERRAL_Keyed(name, Key)
+#define KYN_DEFERRAL_View(id, name, Name, Type, Key, def) KYN_DEFERRAL_Keyed(name, Key)
+
+// A reactor's handlers, each handing its attribute's id to kynForward; a keyed one notes
+// its key in the attribute's deferral pair and hands over the pair's count too.
+#define KYN_FORWARDS(kind, ...) KYN_DISPATCH(KYN_FORWARDS, kind, __VA_ARGS__)
+#define KYN_FORWARDS_Plain(id, name, Name, Type, Key, def)                                         \
+  void on##Name() override { kynForward(id, nullptr); }
+#define KYN_FORWARDS_Child(id, name, Name, Type, Key, def)                                         \
+  void on##Name() override { kynForward(id, nullptr); }
+#define KYN_FORWARDS_Constant(id, name, Name, Type, Key, def)
+#define KYN_FORWARDS_Keyed(id, name, Name, Key)                                                    \
+  /* NOLINTNEXTLINE(performance-unnecessary-value-param) */                                        \
+  void on##Name(Key key) override { kynForward(id, this->name##Deferral.noted(key)); }             \
+  void on##Name() override { kynForward(id, nullptr); }
+#define KYN_FORWARDS_Collection(id, name, Name, Type, Key, def)                                    \
+  KYN_FORWARDS_Keyed(id, name, Name, Key)
+#define KYN_FORWARDS_Map(id, name, Name, Type, Key, def) KYN_FORWARDS_Keyed(id, name, Name, Key)
+#define KYN_FORWARDS_View(id, name, Name, Type, Key, def) KYN_FORWARDS_Keyed(id, name, Name, Key)
+
 // Member classes and table types of the keyed attributes.
 #define KYN_MEMBER_CLASS(kind, ...) KYN_DISPATCH(KYN_MEMBER_CLASS, kind, __VA_ARGS__)
 #define KYN_MEMBER_CLASS_Plain(id, name, Name, Type, Key, def)
@@ -434,8 +476,20 @@ struct EntityOps {
    public:                                                                                         \
     ~NotifieeConst() override;                                                                     \
     TABLE(KYN_HANDLERS)                                                                            \
+    TABLE(KYN_DEFERRAL)                                                                            \
   };                                                                                               \
   class Notifiee : public NotifieeConst {};                                                        \
+  /* A reactor that hands every reaction, by attribute id, to one function. */                     \
+  class ForwardingNotifiee : public Notifiee {                                                     \
+   public:                                                                                         \
+    TABLE(KYN_FORWARDS)                                                                            \
+                                                                                                   \
+   protected:                                                                                      \
+    /* The count of a keyed change's deferral pair, or null. */                                    \
+    virtual void kynForward(::Kyn::AttributeId id, std::uint8_t* count) = 0;                       \
+  };                                                                                               \
+  /* The reflection wrapper, which the reflection layer defines. */                                \
+  class GenericIf_;                                                                                \
   TABLE(KYN_MEMBER_CLASS)                                                                          \
                                                                                                    \
   /* Every attribute starts at its default, with no reactor, child or adapter. */                  \

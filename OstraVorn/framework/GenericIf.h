@@ -13,7 +13,9 @@
 #include <OstraVorn/framework/LinkedQueue.h>
 #include <OstraVorn/framework/Reactor.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace Kyn {
 
@@ -104,9 +106,25 @@ class GenericIf : public PtrInterface::Notifiee {
   Ptr<GenericIf const> clone() const { return const_cast<GenericIf*>(this)->clone(); }
   // Marks the value for deletion, or unmarks it; nothing when it already is so.
   virtual void kynDoZombieReactors(bool marked);
+  // A generic reactor: told of each change of the generic values it is attached to.
+  class Reactor : public PtrInterface {
+   public:
+    virtual void onAttribute(GenericIf& value, AttributeId id) = 0;
+  };
+  // Attaches the reactor behind those attached before; a reactor already attached, or
+  // null, changes nothing. The value holds its reactors counted.
+  void genericReactorIs(Ptr<Reactor> const& reactor);
+  void genericReactorDel(Reactor const* reactor);
+  std::size_t genericReactorCount() const noexcept { return reactors_.size(); }
+
+  // The attribute with this id changed: tells the generic reactors, in order of attachment.
+  // A reactor detached meanwhile is still told if a later one follows it; the caller keeps
+  // the value alive.
+  virtual void onAttribute(AttributeId id);
 
  private:
   bool readOnly_;
+  std::vector<Ptr<Reactor>> reactors_;
 };
 
 class GenericIf::ConstException final : public GenericIf::Error {

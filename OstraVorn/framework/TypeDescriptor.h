@@ -4,6 +4,7 @@
 
 #include <OstraVorn/framework/Builtin.h>
 #include <OstraVorn/framework/KynType.h>
+#include <OstraVorn/framework/PlainEntityGenericIf.h>
 
 #include <concepts>
 #include <type_traits>
@@ -28,7 +29,7 @@ class EntityType : public KynType {
 };
 
 // The descriptor of an entity type outside the model: recorded under its qualified name as
-// soon as it is made.
+// soon as it is made, and wrapping its entities with no attributes of their own.
 template <class X>
 class RecordedEntityType : public EntityType<X> {
  public:
@@ -37,6 +38,10 @@ class RecordedEntityType : public EntityType<X> {
     this->isEntityIs(true);
     this->sizeIs(sizeof(X));
     KynType::typeNodeIs(this, qualifiedName);
+  }
+  // A wrapper of the object, without an entity when it is of another class.
+  Ptr<GenericIf> genericIf_(PtrInterface* object, bool readOnly) const override {
+    return PlainEntityGenericIf<X>::genericIfIs(Ptr<X>(dynamic_cast<X*>(object)), readOnly);
   }
 };
 

@@ -2,6 +2,7 @@
 // request of its accessor, after one attempt to declare the schema, whose own requests
 // may have made it already.
 #include <OstraVorn/framework/TypeDescriptor.h>
+#include <OstraVorn/types/EntityDescriptor.h>
 #include <OstraVorn/types/ModelTypes.h>
 #include <OstraVorn/types/Registration.h>
 #include <OstraVorn/types/ValueDescriptor.h>
@@ -27,7 +28,7 @@
 #define VORN_DESCRIPTOR_Value(space, Type)                                                         \
   VORN_NESTED_DESCRIPTOR(space, Type, ::Vorn::ValueDescriptor<space::Type>)
 #define VORN_DESCRIPTOR_Entity(space, Type)                                                        \
-  VORN_NESTED_DESCRIPTOR(space, Type, ::Kyn::EntityType<space::Type>)
+  VORN_NESTED_DESCRIPTOR(space, Type, ::Vorn::EntityDescriptor<space::Type>)
 
 // An enumeration cannot hold a class: its descriptor and accessor stand beside it.
 #define VORN_DESCRIPTOR_Enumeration(space, Type)                                                   \

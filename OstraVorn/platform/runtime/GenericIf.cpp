@@ -2,6 +2,8 @@
 #include <OstraVorn/framework/KynType.h>
 #include <OstraVorn/framework/TextForm.h>
 
+#include <algorithm>
+
 namespace Kyn {
 
 GenericIf::ConstException::ConstException(String8 const& text)
@@ -44,6 +46,30 @@ void GenericIf::throwOpNotSupportedException(String8 const& text, AttributeOp::O
 }
 
 GenericIf::~GenericIf() = default;
+
+void GenericIf::genericReactorIs(Ptr<Reactor> const& reactor) {
+  if (!reactor || std::find(reactors_.begin(), reactors_.end(), reactor) != reactors_.end()) {
+    return;
+  }
+  reactors_.push_back(reactor);
+}
+
+void GenericIf::genericReactorDel(Reactor const* reactor) {
+  auto const found =
+      std::find_if(reactors_.begin(), reactors_.end(),
+                   [reactor](Ptr<Reactor> const& at) { return at.ptr() == reactor; });
+  if (found != reactors_.end()) {
+    reactors_.erase(found);
+  }
+}
+
+void GenericIf::onAttribute(AttributeId id) {
+  // By index: a reactor may attach or detach others, which moves the list.
+  for (std::size_t at = 0; at < reactors_.size(); ++at) {  // NOLINT(modernize-loop-convert)
+    Ptr<Reactor> const reactor = reactors_[at];
+    reactor->onAttribute(*this, id);
+  }
+}
 
 void const* GenericIf::voidPtrIs(Ptr<KynType const> const&) const {
   KynType const* const own = type();
