@@ -81,13 +81,7 @@ constexpr typename Self::Number checkedNumber(I number) {
   Self(::Kyn::String8::IteratorConst& at, ::Kyn::String8::IteratorConst const& end);               \
   /* Reads the number from the log form as it comes, unchecked. */                                 \
   Self(::Kyn::NboAttrLog::In* in, ::Kyn::StreamBogon);                                             \
-  /* The type's descriptor: immortal, never null. */                                               \
-  class _Type; /* NOLINT(bugprone-reserved-identifier) */                                          \
-  static ::Kyn::KynType* _fwkType();                                                               \
-  ::Kyn::KynType const* fwkType() const { return _fwkType(); }                                     \
-  /* The type's generic value, and its text form for it, both from the layers above. */            \
-  class GenericIf_;                                                                                \
-  friend ::Kyn::String8 valueToStrep(Self const& value);                                           \
+  KYN_VALUE_COMPANIONS(Self)                                                                       \
   /* Refuses a number outside [lowest, highest] with Kyn::RangeException. */                       \
   template <std::integral I>                                                                       \
     requires(!std::same_as<I, bool>)                                                               \

@@ -288,6 +288,16 @@ struct EntityOps {
 
 #define KYN_DISPATCH(what, kind, ...) what##_##kind(__VA_ARGS__)
 
+// What every value type declares for the layers above: its descriptor, its generic value and
+// its text form.
+#define KYN_VALUE_COMPANIONS(Self)                                                                 \
+  class _Type; /* NOLINT(bugprone-reserved-identifier) */                                          \
+  /* The type's descriptor: immortal, never null. */                                               \
+  static ::Kyn::KynType* _fwkType();                                                               \
+  ::Kyn::KynType const* fwkType() const { return _fwkType(); }                                     \
+  class GenericIf_;                                                                                \
+  friend ::Kyn::String8 valueToStrep(Self const& value);
+
 // Reactor handlers: one per attribute, three per keyed one, none for a constant.
 #define KYN_HANDLERS(kind, ...) KYN_DISPATCH(KYN_HANDLERS, kind, __VA_ARGS__)
 #define KYN_HANDLERS_Plain(id, name, Name, Type, Key, def)                                         \

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Kyn {
@@ -106,6 +107,33 @@ class GenericIf : public PtrInterface::Notifiee {
   Ptr<GenericIf const> clone() const { return const_cast<GenericIf*>(this)->clone(); }
   // Marks the value for deletion, or unmarks it; nothing when it already is so.
   virtual void kynDoZombieReactors(bool marked);
+  // Walks over the members of a keyed attribute. The base has no such attribute: it refuses
+  // to make a walk with the unknown-attribute error naming the id, and answers a handle
+  // without a state as a walk at its end. A wrapper that walks keeps one state per handle,
+  // made by the operations that make a walk or copy one and freed by
+  // attributeIterator_iterDel; the stepping, freeing and copying operations answer the
+  // handle's new state, always null but for the copy.
+  class AttributeIteratorConst;
+  // At the first member.
+  virtual AttributeIteratorConst attributeIteratorConst(AttributeId id) const;
+  // At the member with this key, or at the end when there is none.
+  virtual AttributeIteratorConst attributeIteratorKeyConst(AttributeId id,
+                                                           Ptr<GenericIf const> const& key) const;
+  // The current member's value, as read-only as this value; null at the end.
+  virtual Ptr<GenericIf> attributeIterator_iterObj(AttributeIteratorConst const& iterator);
+  Ptr<GenericIf const> attributeIterator_iterObj(AttributeIteratorConst const& iterator) const {
+    return const_cast<GenericIf*>(this)->attributeIterator_iterObj(iterator);
+  }
+  // Steps to the next member; a walk at its end stays there.
+  virtual void* attributeIterator_iterInc(AttributeIteratorConst const& iterator) const;
+  // The current member's key, always read-only; null at the end.
+  virtual Ptr<GenericIf const> attributeIterator_iterKey(
+      AttributeIteratorConst const& iterator) const;
+  virtual void* attributeIterator_iterClone(AttributeIteratorConst const& iterator) const;
+  // The walk stands on a member.
+  virtual bool attributeIterator_nonNull(AttributeIteratorConst const& iterator) const;
+  virtual void* attributeIterator_iterDel(AttributeIteratorConst const& iterator) const;
+
   // A generic reactor: told of each change of the generic values it is attached to.
   class Reactor : public PtrInterface {
    public:
@@ -167,6 +195,41 @@ class GenericIf::OpNotSupportedException final : public GenericIf::Error {
  private:
   AttributeOp::OpId code_;
   bool flag_;
+};
+
+// The handle of a walk: it holds the wrapper that made it, counted, and copies and frees
+// the wrapper's state through that wrapper, so a copy walks on its own.
+class GenericIf::AttributeIteratorConst {
+ public:
+  AttributeIteratorConst() noexcept = default;
+  AttributeIteratorConst(Ptr<GenericIf const> owner, AttributeId id, void* state) noexcept
+      : owner_(std::move(owner)), id_(id), state_(state) {}
+  AttributeIteratorConst(AttributeIteratorConst const& other);
+  AttributeIteratorConst(AttributeIteratorConst&& other) noexcept
+      : owner_(std::move(other.owner_)), id_(other.id_), state_(other.state_) {
+    other.state_ = nullptr;
+  }
+  AttributeIteratorConst& operator=(AttributeIteratorConst other) noexcept {
+    std::swap(owner_, other.owner_);
+    std::swap(id_, other.id_);
+    std::swap(state_, other.state_);
+    return *this;
+  }
+  ~AttributeIteratorConst();
+
+  GenericIf const* owner() const noexcept { return owner_.ptr(); }
+  AttributeId id() const noexcept { return id_; }
+  void* state() const noexcept { return state_; }
+
+  explicit operator bool() const { return owner_ && owner_->attributeIterator_nonNull(*this); }
+  AttributeIteratorConst& operator++();
+  Ptr<GenericIf const> key() const;
+  Ptr<GenericIf const> value() const;
+
+ private:
+  Ptr<GenericIf const> owner_;
+  AttributeId id_ = 0;
+  void* state_ = nullptr;
 };
 
 // A list of generic values, null ones allowed: the positional arguments of a generic

@@ -129,13 +129,7 @@ struct RecordOps {
   Self(::Kyn::String8::IteratorConst& at, ::Kyn::String8::IteratorConst const& end);               \
   /* Reads the log form; a bounded field out of range is a Kyn::RangeException. */                 \
   Self(::Kyn::NboAttrLog::In* in, ::Kyn::StreamBogon);                                             \
-  /* The type's descriptor: immortal, never null. */                                               \
-  class _Type; /* NOLINT(bugprone-reserved-identifier) */                                          \
-  static ::Kyn::KynType* _fwkType();                                                               \
-  ::Kyn::KynType const* fwkType() const { return _fwkType(); }                                     \
-  /* The type's generic value, and its text form for it, both from the layers above. */            \
-  class GenericIf_;                                                                                \
-  friend ::Kyn::String8 valueToStrep(Self const& value);                                           \
+  KYN_VALUE_COMPANIONS(Self)                                                                       \
   TABLE(KYN_FIELD_ACCESSORS)                                                                       \
   TABLE(KYN_FIELD_KEY)                                                                             \
                                                                                                    \

@@ -63,6 +63,21 @@ class AttributeCall {
     }
   }
 
+  // A collection's key is its record's key field; a map's and a view's has no name.
+  static Kyn::String8 keyText() {
+    if constexpr (A::kind == Kyn::AttrKind::collection) {
+      Kyn::String8 text;
+      A::Value::forEachField([&text]<class F>(F) {
+        if constexpr (F::kind == Kyn::FieldKind::key) {
+          text = Kyn::String8(F::text);
+        }
+      });
+      return text;
+    } else {
+      return Kyn::String8(indexText);
+    }
+  }
+
  private:
   using Value = typename A::Value;
 
@@ -212,21 +227,6 @@ class AttributeCall {
   template <class T>
   Kyn::Ptr<GenericIf> out(T const& native) const {
     return wrapped<T>(native, wrapper_.isReadOnly());
-  }
-
-  // A collection's key is its record's key field; a map's and a view's has no name.
-  static Kyn::String8 keyText() {
-    if constexpr (A::kind == Kyn::AttrKind::collection) {
-      Kyn::String8 text;
-      Value::forEachField([&text]<class F>(F) {
-        if constexpr (F::kind == Kyn::FieldKind::key) {
-          text = Kyn::String8(F::text);
-        }
-      });
-      return text;
-    } else {
-      return Kyn::String8(indexText);
-    }
   }
 
   void refuseKey() const {

@@ -22,6 +22,8 @@
 #include <OstraVorn/reflection/GenericValues.h>
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 namespace Vorn::reflection {
 
@@ -121,6 +123,22 @@ class EntityWrapper : public Kyn::GenericIfEntity {
     return handedOut<Wrapper>(entity, readOnly);
   }
 
+  // A new entity, every attribute at its default and named by the one argument of a
+  // Kyn::GenericIf::List_, under a new writable wrapper. Refused in this order, before any
+  // entity is made: no list (the type error naming the list's class), the name missing or
+  // null (the type error naming it), one of another type (its own type error), a surplus
+  // argument (the unknown-argument error naming the entity's type).
+  static Kyn::Ptr<GenericIf> genericIfListConstructor(Kyn::Ptr<GenericIf const> const& arguments) {
+    GenericIf::List const list = argumentsOf(arguments.ptr());
+    auto at = list.begin();
+    auto const& name = givenOf<Kyn::Name>(at ? (*at).ptr() : nullptr, "name");
+    if (at && ++at) {
+      throwUnknownArgException(E::_fwkType()->name());
+    }
+    Kyn::Ptr<E> const entity = Kyn::make<E>(name);
+    return E::_fwkType()->genericIf(static_cast<Kyn::PtrInterface*>(entity.ptr()), false);
+  }
+
   E* obj() const override {
     // Every reactor holds its notifier as constant; through the wrapper the entity changes.
     return const_cast<E*>(static_cast<E const*>(this->notifier()));
@@ -155,6 +173,91 @@ class EntityWrapper : public Kyn::GenericIfEntity {
   }
   Kyn::Ptr<GenericIf> clone() override { return GenericIf_Is(Kyn::Ptr<E>(obj()), isReadOnly()); }
 
+  // Walks over the keyed collections and maps in place, each step following one link
+  // unless the table changed since the walk last found its place. A wrapper without an
+  // entity gives walks at their end. Every other id is the base's.
+  AttributeIteratorConst attributeIteratorConst(AttributeId id) const override {
+    void* state = nullptr;
+    bool const found = onIterable(id, [&]<class A>(A) {
+      E const* const entity = obj();
+      state = new Walk<A>(entity != nullptr ? &(entity->*A::field) : nullptr);
+    });
+    return found ? AttributeIteratorConst(Kyn::Ptr<GenericIf const>(this), id, state)
+                 : GenericIfEntity::attributeIteratorConst(id);
+  }
+  // A key that the table does not hold gives a walk at its end, not at the member that
+  // would follow it.
+  AttributeIteratorConst attributeIteratorKeyConst(
+      AttributeId id, Kyn::Ptr<GenericIf const> const& key) const override {
+    void* state = nullptr;
+    bool const found = onIterable(id, [&]<class A>(A) {
+      using Key = typename A::Key;
+      Key const& given = givenOf<Key>(key.ptr(), AttributeCall<E, A>::keyText());
+      E const* const entity = obj();
+      Walk<A> walk;
+      if (entity != nullptr) {
+        walk = Walk<A>(&(entity->*A::field), given);
+        if (walk && !Kyn::HashKey<Key>::equal(walk->key(), given)) {
+          walk = Walk<A>();
+        }
+      }
+      state = new Walk<A>(std::move(walk));
+    });
+    return found ? AttributeIteratorConst(Kyn::Ptr<GenericIf const>(this), id, state)
+                 : GenericIfEntity::attributeIteratorKeyConst(id, key);
+  }
+  using GenericIfEntity::attributeIterator_iterObj;
+  Kyn::Ptr<GenericIf> attributeIterator_iterObj(AttributeIteratorConst const& iterator) override {
+    Kyn::Ptr<GenericIf> result;
+    bool const found = onIterable(iterator.id(), [&]<class A>(A) {
+      Walk<A> const* const walk = walkOf<A>(iterator);
+      if (walk != nullptr && *walk) {
+        result = wrapped<typename A::Value>((*walk)->value(), isReadOnly());
+      }
+    });
+    return found ? result : GenericIfEntity::attributeIterator_iterObj(iterator);
+  }
+  void* attributeIterator_iterInc(AttributeIteratorConst const& iterator) const override {
+    bool const found = onIterable(iterator.id(), [&]<class A>(A) {
+      Walk<A>* const walk = walkOf<A>(iterator);
+      if (walk != nullptr && *walk) {
+        walk->advance();
+      }
+    });
+    return found ? nullptr : GenericIfEntity::attributeIterator_iterInc(iterator);
+  }
+  Kyn::Ptr<GenericIf const> attributeIterator_iterKey(
+      AttributeIteratorConst const& iterator) const override {
+    Kyn::Ptr<GenericIf const> result;
+    bool const found = onIterable(iterator.id(), [&]<class A>(A) {
+      Walk<A> const* const walk = walkOf<A>(iterator);
+      if (walk != nullptr && *walk) {
+        result = wrapped<typename A::Key>((*walk)->key(), true);
+      }
+    });
+    return found ? result : GenericIfEntity::attributeIterator_iterKey(iterator);
+  }
+  void* attributeIterator_iterClone(AttributeIteratorConst const& iterator) const override {
+    void* state = nullptr;
+    bool const found = onIterable(iterator.id(), [&]<class A>(A) {
+      Walk<A> const* const walk = walkOf<A>(iterator);
+      state = walk != nullptr ? new Walk<A>(*walk) : nullptr;
+    });
+    return found ? state : GenericIfEntity::attributeIterator_iterClone(iterator);
+  }
+  bool attributeIterator_nonNull(AttributeIteratorConst const& iterator) const override {
+    bool standing = false;
+    bool const found = onIterable(iterator.id(), [&]<class A>(A) {
+      Walk<A> const* const walk = walkOf<A>(iterator);
+      standing = walk != nullptr && static_cast<bool>(*walk);
+    });
+    return found ? standing : GenericIfEntity::attributeIterator_nonNull(iterator);
+  }
+  void* attributeIterator_iterDel(AttributeIteratorConst const& iterator) const override {
+    bool const found = onIterable(iterator.id(), [&]<class A>(A) { delete walkOf<A>(iterator); });
+    return found ? nullptr : GenericIfEntity::attributeIterator_iterDel(iterator);
+  }
+
   // Binds the adapter first, then the wrapper, to the entity; an object of another class
   // leaves both without one.
   void notifierIs(Kyn::Ptr<Kyn::PtrInterface const> const& notifier) override {
@@ -179,6 +282,32 @@ class EntityWrapper : public Kyn::GenericIfEntity {
   }
 
  private:
+  // The state of one walk: the table's own iterator, which holds its member counted.
+  template <class A>
+  using Walk =
+      typename std::remove_cvref_t<decltype(std::declval<E const&>().*A::field)>::IteratorConst;
+
+  template <class A>
+  static Walk<A>* walkOf(AttributeIteratorConst const& iterator) noexcept {
+    return static_cast<Walk<A>*>(iterator.state());
+  }
+
+  // Hands the trait of the keyed collection or map with this id to visit; false for every
+  // other id, the view's among them.
+  template <class Visit>
+  static bool onIterable(AttributeId id, Visit&& visit) {
+    bool found = false;
+    E::forEachAttribute([&]<class A>(A) {
+      if constexpr (A::kind == Kyn::AttrKind::collection || A::kind == Kyn::AttrKind::map) {
+        if (!found && A::id == id) {
+          found = true;
+          visit(A{});
+        }
+      }
+    });
+    return found;
+  }
+
   // The wrapper is held while its reactors hear it: one may drop its last reference.
   void kynAttributeChanged(AttributeId id) {
     Kyn::Ptr<EntityWrapper> const hold(this);

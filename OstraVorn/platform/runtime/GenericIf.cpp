@@ -85,6 +85,59 @@ Ptr<GenericIf> GenericIf::attributeOp(AttributeOp const& op, Ptr<GenericIf const
 
 Ptr<GenericIf> GenericIf::clone() { throwOpNotSupportedException("clone", Op::read, false); }
 
+GenericIf::AttributeIteratorConst GenericIf::attributeIteratorConst(AttributeId id) const {
+  throwUnknownAttrException(valueToStrep(id));
+}
+
+GenericIf::AttributeIteratorConst GenericIf::attributeIteratorKeyConst(
+    AttributeId id, Ptr<GenericIf const> const&) const {
+  throwUnknownAttrException(valueToStrep(id));
+}
+
+Ptr<GenericIf> GenericIf::attributeIterator_iterObj(AttributeIteratorConst const&) {
+  return nullptr;
+}
+
+void* GenericIf::attributeIterator_iterInc(AttributeIteratorConst const&) const { return nullptr; }
+
+Ptr<GenericIf const> GenericIf::attributeIterator_iterKey(AttributeIteratorConst const&) const {
+  return nullptr;
+}
+
+void* GenericIf::attributeIterator_iterClone(AttributeIteratorConst const&) const {
+  return nullptr;
+}
+
+bool GenericIf::attributeIterator_nonNull(AttributeIteratorConst const&) const { return false; }
+
+void* GenericIf::attributeIterator_iterDel(AttributeIteratorConst const&) const { return nullptr; }
+
+GenericIf::AttributeIteratorConst::AttributeIteratorConst(AttributeIteratorConst const& other)
+    : owner_(other.owner_),
+      id_(other.id_),
+      state_(other.owner_ ? other.owner_->attributeIterator_iterClone(other) : nullptr) {}
+
+GenericIf::AttributeIteratorConst::~AttributeIteratorConst() {
+  if (owner_ && state_ != nullptr) {
+    state_ = owner_->attributeIterator_iterDel(*this);
+  }
+}
+
+GenericIf::AttributeIteratorConst& GenericIf::AttributeIteratorConst::operator++() {
+  if (owner_) {
+    owner_->attributeIterator_iterInc(*this);
+  }
+  return *this;
+}
+
+Ptr<GenericIf const> GenericIf::AttributeIteratorConst::key() const {
+  return owner_ ? owner_->attributeIterator_iterKey(*this) : nullptr;
+}
+
+Ptr<GenericIf const> GenericIf::AttributeIteratorConst::value() const {
+  return owner_ ? owner_->attributeIterator_iterObj(*this) : nullptr;
+}
+
 void GenericIf::kynDoZombieReactors(bool marked) {
   if (marked != kynMarkedForDeletion()) {
     kynMarkedForDeletionIs(marked);
