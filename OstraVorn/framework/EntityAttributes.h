@@ -390,6 +390,7 @@ struct EntityOps {
     using Key = Key_;                                                                              \
     using Member = Kyn##Name;                                                                      \
     static constexpr auto field = &KynSelf::name##_;                                               \
+    static constexpr auto deferral = &Reactor::name##Deferral;                                     \
     static Value defaultValue() { return def; }                                                    \
     static void announce(Reactor& reactor, Key const& key) { reactor.on##Name(key); }              \
   };
@@ -404,6 +405,7 @@ struct EntityOps {
   struct Name##Attr {                                                                              \
     KYN_TRAIT_HEAD(view, id, name, Type)                                                           \
     using Key = Key_;                                                                              \
+    static constexpr auto deferral = &Reactor::name##Deferral;                                     \
     KYN_TRAIT_VIEW_OF def                                                                          \
   };
 #define KYN_TRAIT_Constant(id, name, Name, Type, Key, def)                                         \

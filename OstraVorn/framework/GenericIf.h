@@ -11,6 +11,7 @@
 
 #include <OstraVorn/framework/Exception.h>
 #include <OstraVorn/framework/LinkedQueue.h>
+#include <OstraVorn/framework/NotificationQueue.h>
 #include <OstraVorn/framework/Reactor.h>
 
 #include <cstddef>
@@ -150,8 +151,34 @@ class GenericIf : public PtrInterface::Notifiee {
   // the value alive.
   virtual void onAttribute(AttributeId id);
 
+  // Deferral. Bound to a queue that defers, the value leaves each change to the queue,
+  // which holds it until the host replays it through handleNotification.
+  void notificationQueueIs(Ptr<NotificationQueue> const& queue) { queue_ = queue; }
+  NotificationQueue* notificationQueue() const noexcept { return queue_.ptr(); }
+  // Pending ids that ask for a replay of every attribute: changes of two attributes or
+  // more wait, or every attribute is to be told whether or not it changed.
+  static constexpr AttributeId pendingSeveral = -1;
+  static constexpr AttributeId pendingEverything = -2;
+  // The change to replay: 0 for none, an attribute id, or one of the two above.
+  AttributeId notificationPendingId() const noexcept { return pending_; }
+  void notificationPendingIdIs(AttributeId id) noexcept { pending_ = id; }
+  // True when the queue takes the change over: the id becomes the pending one, or
+  // pendingSeveral once another id waits; a keyed change raises its collection's count,
+  // which stops at its maximum rather than wrap to none; the value joins the queue. False
+  // when the change is to be told now: without a deferring queue, or while replaying.
+  bool kynOnAttribute(AttributeId id, std::uint8_t* count);
+  // Replays the pending change. The base knows no attribute to replay and forgets it.
+  virtual void handleNotification();
+  bool replaying() const noexcept { return replaying_; }
+
  private:
+  friend class NotificationQueue;
+
   bool readOnly_;
+  bool queued_ = false;
+  bool replaying_ = false;
+  AttributeId pending_ = 0;
+  Ptr<NotificationQueue> queue_;
   std::vector<Ptr<Reactor>> reactors_;
 };
 

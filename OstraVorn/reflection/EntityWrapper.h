@@ -10,6 +10,9 @@
 // plain pointer; each reaction is handed to the wrapper as onAttribute(id). The wrapper
 // itself names the entity as its notifier but never stands in its list.
 //
+// While the wrapper's notification queue defers, a change waits there as the pending id, a
+// keyed one also counted in the adapter's deferral pair, until the host replays it.
+//
 // Switching notification off or on, on either of the two, switches both: off takes the
 // adapter out of the entity's list, on puts it back at the tail. Marking the wrapper for
 // deletion marks both and switches them off; unmarking switches the adapter on again and
@@ -91,9 +94,9 @@ class EntityWrapper : public Kyn::GenericIfEntity {
    private:
     friend class EntityWrapper;
 
-    void kynForward(Kyn::AttributeId id, std::uint8_t*) override {
+    void kynForward(Kyn::AttributeId id, std::uint8_t* count) override {
       if (wrapper_ != nullptr) {
-        wrapper_->kynAttributeChanged(id);
+        wrapper_->kynAttributeChanged(id, count);
       }
     }
 
@@ -308,12 +311,56 @@ class EntityWrapper : public Kyn::GenericIfEntity {
     return found;
   }
 
-  // The wrapper is held while its reactors hear it: one may drop its last reference.
-  void kynAttributeChanged(AttributeId id) {
+  // Tells the generic reactors now, unless the queue takes the change over. The wrapper is
+  // held while they hear it: one may drop its last reference.
+  void kynAttributeChanged(AttributeId id, std::uint8_t* count) {
     Kyn::Ptr<EntityWrapper> const hold(this);
+    if (kynOnAttribute(id, count)) {
+      return;
+    }
     onAttribute(id);
   }
 
+  // A replay tells the reactors at once, never deferring again. A keyed collection is told
+  // as a whole, once, however many of its changes waited; its count is cleared first.
+  template <class A>
+  void replay(bool everything) {
+    if constexpr (requires { A::deferral; }) {
+      std::uint8_t& count = (adapter_.ptr()->*A::deferral).count;
+      bool const changed = count != 0;
+      count = 0;
+      if (!changed && !everything) {
+        return;
+      }
+    }
+    onAttribute(A::id);
+  }
+
+ public:
+  // Replays the pending change: one attribute, or for the two marks every attribute that
+  // has a reaction, in id order, a keyed collection then only if it changed unless every
+  // attribute is asked for. Every other id is the base's. The wrapper is held throughout.
+  void handleNotification() override {
+    Kyn::Ptr<EntityWrapper> const hold(this);
+    AttributeId const pending = notificationPendingId();
+    notificationPendingIdIs(0);
+    bool const every = pending == pendingSeveral || pending == pendingEverything;
+    bool found = false;
+    E::forEachAttribute([&]<class A>(A) {
+      if constexpr (A::kind != Kyn::AttrKind::constant) {
+        if (every || (!found && A::id == pending)) {
+          found = true;
+          replay<A>(pending == pendingEverything);
+        }
+      }
+    });
+    if (!found) {
+      notificationPendingIdIs(pending);
+      GenericIfEntity::handleNotification();
+    }
+  }
+
+ private:
   Kyn::Ptr<GenericIf_Adapter_> adapter_;
 };
 

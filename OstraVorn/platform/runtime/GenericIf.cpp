@@ -3,6 +3,7 @@
 #include <OstraVorn/framework/TextForm.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace Kyn {
 
@@ -70,6 +71,24 @@ void GenericIf::onAttribute(AttributeId id) {
     reactor->onAttribute(*this, id);
   }
 }
+
+bool GenericIf::kynOnAttribute(AttributeId id, std::uint8_t* count) {
+  if (replaying_ || !queue_ || !queue_->deferring()) {
+    return false;
+  }
+  if (count != nullptr && *count != std::numeric_limits<std::uint8_t>::max()) {
+    ++*count;
+  }
+  if (pending_ == 0) {
+    pending_ = id;
+  } else if (pending_ != id && pending_ != pendingEverything) {
+    pending_ = pendingSeveral;
+  }
+  queue_->enqueue(Ptr<GenericIf>(this));
+  return true;
+}
+
+void GenericIf::handleNotification() { pending_ = 0; }
 
 void const* GenericIf::voidPtrIs(Ptr<KynType const> const&) const {
   KynType const* const own = type();
