@@ -2,6 +2,7 @@
 // through real bytes and back; the range tests of the record decoders, which stop at the
 // first bad field; the bounded decoders, which take any number; encoders that allocate
 // nothing; and the routing and interface types' parts of the log form.
+#include <OstraVorn/framework/EntityAttributes.h>
 #include <OstraVorn/framework/Exception.h>
 #include <OstraVorn/framework/String8.h>
 #include <OstraVorn/platform/log/In.h>
@@ -100,14 +101,7 @@ PercentageThresholdsConfig percentThresholds(std::uint8_t high, std::uint8_t low
   return config;
 }
 
-template <class T>
-bool sameValue(T const& a, T const& b) {
-  if constexpr (std::equality_comparable<T>) {
-    return a == b;
-  } else {
-    return a.value() == b.value();
-  }
-}
+using Kyn::sameValue;
 
 template <class T>
 void expectDecoded(In* in, T const& expected) {
