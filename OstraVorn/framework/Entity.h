@@ -7,12 +7,22 @@
 #include <OstraVorn/framework/Reactor.h>
 
 #include <cstdint>
+#include <exception>
 
 namespace Kyn {
 
 class Entity;
 struct EntityOps;
 class KynType;
+template <class T>
+class ValidPtr;
+namespace NboAttrLog {
+class Out;
+}  // namespace NboAttrLog
+
+// A list of types, as the attribute tables give their traits.
+template <class... T>
+struct TypeList {};
 
 // An entity's registered reactors, linked through the reactors themselves; it holds no
 // references. Replication adapters stand at the head, every other reactor at the tail.
@@ -24,6 +34,8 @@ class ListRaw {
   ListRaw(ListRaw const&) = delete;
   ListRaw& operator=(ListRaw const&) = delete;
   ~ListRaw() { deleteAll(); }
+
+  class LrIterator;
 
   std::uint32_t version() const noexcept { return version_; }
   std::uint32_t count() const noexcept { return count_; }
@@ -56,6 +68,8 @@ class Entity : public PtrInterface {
   class NotifieeConst;
   template <class E>
   class NotifieeConstOf;
+  // The base of the entity types' attribute-log adapters (StreamAdapter.h).
+  class KynNboAttrLogSa;
 
   // Gives the entity its serial number and enters it in the runtime's record of live
   // entities, where it stays until it ends.
@@ -83,6 +97,31 @@ class Entity : public PtrInterface {
   // The name of an attribute of this entity; the empty string for an unknown id.
   virtual String8 attributeString(AttributeId id) const;
   virtual bool kynHasAttrLogInterface() const { return false; }
+
+  // The entity's attribute-log adapters, at most one of its own class per output, found
+  // through its notifiee list (replication adapters stand at its head).
+  //
+  // The adapter for the output, kept (its notification bits replaced when they differ) or
+  // made; one of a foreign class is removed from the output's demultiplexer first. A null
+  // output is a RangeException "null ValidPtr".
+  virtual ValidPtr<KynNboAttrLogSa> kynNboAttrLogSaIs(PtrInterface::NotifieeConst::Kyn_BitSet bits,
+                                                      unsigned number,
+                                                      Ptr<NboAttrLog::Out> const& out,
+                                                      PtrInterface* context);
+  // The adapter for the output, or null.
+  virtual Ptr<KynNboAttrLogSa> kynNboAttrLogSa(Ptr<NboAttrLog::Out const> const& out);
+  virtual Ptr<KynNboAttrLogSa> kynNboAttrLogSa(Ptr<NboAttrLog::Out const> const& out) const;
+  // Another adapter of this entity on the same message channel, or null.
+  virtual Ptr<KynNboAttrLogSa> kynNboAttrLogSaForMsgChannel(
+      Ptr<KynNboAttrLogSa> const& adapter) const;
+  // Removes the output's adapter from the output's demultiplexer and answers it, or null.
+  virtual Ptr<KynNboAttrLogSa> kynNboAttrLogSaDel(Ptr<NboAttrLog::Out const> const& out);
+  // Whether an adapter is of the entity type's own class; a type without an adapter of its
+  // own answers false and makes none (an InternalException).
+  virtual bool kynOwnsNboAttrLogSa(KynNboAttrLogSa const& adapter) const;
+  virtual Ptr<KynNboAttrLogSa> kynNewNboAttrLogSa(PtrInterface::NotifieeConst::Kyn_BitSet bits,
+                                                  unsigned number, Ptr<NboAttrLog::Out> const& out,
+                                                  PtrInterface* context);
 
   // Effective changes made through mutators, and reads through readers.
   std::uint32_t changeCounter() const noexcept { return changeCounter_; }
@@ -134,6 +173,19 @@ class ListRaw::Link : public PtrInterface::NotifieeConst {
  private:
   friend class ListRaw;
   Link* kynNext_ = nullptr;
+};
+
+// Walks a notifiee list from the head and goes on correctly when the reactor it stands on is
+// unlinked meanwhile: an unlinked reactor keeps its link, and the walker holds it counted.
+class ListRaw::LrIterator {
+ public:
+  explicit LrIterator(ListRaw const& list) noexcept : current_(list.head()) {}
+  Link* ptr() const noexcept { return current_.ptr(); }
+  explicit operator bool() const noexcept { return static_cast<bool>(current_); }
+  void advance() noexcept { current_ = Ptr<Link>(current_->kynNext()); }
+
+ private:
+  Ptr<Link> current_;
 };
 
 // The base of every entity's reactor interface. It binds only to an entity of its own
@@ -199,6 +251,10 @@ class SnapshotIterator {
   bool started_ = false;
 };
 
+// The exception of the reaction that threw last on this thread, kept for its reactor's
+// onNotificationException, which may pass it on to whoever must hear of it.
+std::exception_ptr& kynNotificationError() noexcept;
+
 namespace detail {
 // One reaction inside its own expectation scope; false when the handler threw.
 template <class Reactor, class Announce>
@@ -208,6 +264,7 @@ bool react(Entity::NotifieeConst& reactor, Announce const& announce) noexcept {
     announce(static_cast<Reactor&>(reactor));
     return true;
   } catch (...) {
+    kynNotificationError() = std::current_exception();
     return false;
   }
 }
@@ -224,6 +281,7 @@ void Entity::kynNotify(AttributeId id, Announce const& announce) {
   while (Entity::NotifieeConst* const reactor = snapshot.next()) {
     if (!detail::react<Reactor>(*reactor, announce)) {
       reactor->onNotificationException(id);
+      kynNotificationError() = nullptr;
     }
   }
 }

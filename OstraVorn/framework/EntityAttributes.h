@@ -37,6 +37,14 @@ namespace Kyn {
 
 enum class AttrKind { plain, collection, map, view, constant, child };
 
+// TypeListOf<void, A...> is TypeList<A...>; the leading void lets a table add ", A" per row.
+template <class Void, class... A>
+struct TypeListOfImpl {
+  using type = TypeList<A...>;
+};
+template <class... A>
+using TypeListOf = typename TypeListOfImpl<A...>::type;
+
 // The attribute macros take a parameter called Name, which would hide Kyn::Name.
 using EntityName = Name;
 
@@ -56,12 +64,6 @@ template <class Key>
 struct DeferralPair {
   Key lastKey{};
   std::uint8_t count = 0;
-
-  // Keeps the key and gives the count, which the deferring runtime raises.
-  std::uint8_t* noted(Key const& key) {
-    lastKey = key;
-    return &count;
-  }
 };
 
 struct EntityOps {
@@ -323,22 +325,22 @@ struct EntityOps {
 #define KYN_DEFERRAL_Map(id, name, Name, Type, Key, def) KYN_DEFERRAL_Keyed(name, Key)
 #define KYN_DEFERRAL_View(id, name, Name, Type, Key, def) KYN_DEFERRAL_Keyed(name, Key)
 
-// A reactor's handlers, each handing its attribute's id to kynForward; a keyed one notes
-// its key in the attribute's deferral pair and hands over the pair's count too.
+// A reactor's handlers, each handing its attribute's trait to the sink: a plain or child
+// attribute to kynForward, one member of a keyed one with its key to kynForwardKey, and a
+// keyed one as a whole to kynForwardAll. The immediate handlers stay empty.
 #define KYN_FORWARDS(kind, ...) KYN_DISPATCH(KYN_FORWARDS, kind, __VA_ARGS__)
 #define KYN_FORWARDS_Plain(id, name, Name, Type, Key, def)                                         \
-  void on##Name() override { kynForward(id, nullptr); }
+  void on##Name() override { static_cast<Sink&>(*this).kynForward(Name##Attr{}); }
 #define KYN_FORWARDS_Child(id, name, Name, Type, Key, def)                                         \
-  void on##Name() override { kynForward(id, nullptr); }
+  void on##Name() override { static_cast<Sink&>(*this).kynForward(Name##Attr{}); }
 #define KYN_FORWARDS_Constant(id, name, Name, Type, Key, def)
-#define KYN_FORWARDS_Keyed(id, name, Name, Key)                                                    \
+#define KYN_FORWARDS_Keyed(Name, Key)                                                              \
   /* NOLINTNEXTLINE(performance-unnecessary-value-param) */                                        \
-  void on##Name(Key key) override { kynForward(id, this->name##Deferral.noted(key)); }             \
-  void on##Name() override { kynForward(id, nullptr); }
-#define KYN_FORWARDS_Collection(id, name, Name, Type, Key, def)                                    \
-  KYN_FORWARDS_Keyed(id, name, Name, Key)
-#define KYN_FORWARDS_Map(id, name, Name, Type, Key, def) KYN_FORWARDS_Keyed(id, name, Name, Key)
-#define KYN_FORWARDS_View(id, name, Name, Type, Key, def) KYN_FORWARDS_Keyed(id, name, Name, Key)
+  void on##Name(Key key) override { static_cast<Sink&>(*this).kynForwardKey(Name##Attr{}, key); }  \
+  void on##Name() override { static_cast<Sink&>(*this).kynForwardAll(Name##Attr{}); }
+#define KYN_FORWARDS_Collection(id, name, Name, Type, Key, def) KYN_FORWARDS_Keyed(Name, Key)
+#define KYN_FORWARDS_Map(id, name, Name, Type, Key, def) KYN_FORWARDS_Keyed(Name, Key)
+#define KYN_FORWARDS_View(id, name, Name, Type, Key, def) KYN_FORWARDS_Keyed(Name, Key)
 
 // Member classes and table types of the keyed attributes.
 #define KYN_MEMBER_CLASS(kind, ...) KYN_DISPATCH(KYN_MEMBER_CLASS, kind, __VA_ARGS__)
@@ -478,6 +480,7 @@ struct EntityOps {
     TABLE(VISIT)                                                                                   \
   }
 #define KYN_VISIT(kind, id, name, Name, ...) visit(Name##Attr{});
+#define KYN_LIST_ITEM(kind, id, name, Name, ...) , Name##Attr
 #define KYN_FIELD_VISIT(kind, id, name, Name, ...) visit(Name##Field{});
 
 // The members that every entity class has; Self's source defines the out-of-line ones
@@ -491,14 +494,12 @@ struct EntityOps {
     TABLE(KYN_DEFERRAL)                                                                            \
   };                                                                                               \
   class Notifiee : public NotifieeConst {};                                                        \
-  /* A reactor that hands every reaction, by attribute id, to one function. */                     \
+  /* A reactor that hands every reaction, with the attribute's trait, to its Sink: the */          \
+  /* class derived from it, which befriends it. */                                                 \
+  template <class Sink>                                                                            \
   class ForwardingNotifiee : public Notifiee {                                                     \
    public:                                                                                         \
     TABLE(KYN_FORWARDS)                                                                            \
-                                                                                                   \
-   protected:                                                                                      \
-    /* The count of a keyed change's deferral pair, or null. */                                    \
-    virtual void kynForward(::Kyn::AttributeId id, std::uint8_t* count) = 0;                       \
   };                                                                                               \
   /* The reflection wrapper, which the reflection layer defines. */                                \
   class GenericIf_;                                                                                \
@@ -524,7 +525,9 @@ struct EntityOps {
   TABLE(KYN_STORAGE)                                                                               \
   TABLE(KYN_TRAIT)                                                                                 \
                                                                                                    \
- public:
+ public:                                                                                           \
+  /* The traits in table order. */                                                                 \
+  using KynAttributeList = ::Kyn::TypeListOf<void TABLE(KYN_LIST_ITEM)>;
 
 #define KYN_ENTITY_DEFINITIONS(Self, firstId)                                                      \
   static_assert(::Kyn::EntityOps::idsConsecutiveFrom<Self>(firstId));                              \

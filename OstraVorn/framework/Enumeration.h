@@ -65,6 +65,10 @@ constexpr bool numberedByPosition(std::initializer_list<std::uint32_t> numbers) 
   inline constexpr std::string_view Type##Names[] = {TABLE(KYN_ENUMERATOR_NAME)};                  \
   Type Type##Instance(std::uint32_t number);                                                       \
   Type Type##Instance(::Kyn::String8 const& name);                                                 \
+  /* The enumerator of a number, for code that knows the type only as a parameter. */              \
+  inline Type kynEnumInstance(Type const*, std::uint32_t number) {                                 \
+    return Type##Instance(number);                                                                 \
+  }                                                                                                \
   ::Kyn::String8 stringValue(Type value);                                                          \
   /* Reads an enumerator's name in single quotes at `at` and leaves `at` after it. */              \
   Type sequenceToValue(::Kyn::String8::IteratorConst& at,                                          \

@@ -135,10 +135,12 @@ class GenericIf : public PtrInterface::Notifiee {
   virtual bool attributeIterator_nonNull(AttributeIteratorConst const& iterator) const;
   virtual void* attributeIterator_iterDel(AttributeIteratorConst const& iterator) const;
 
-  // A generic reactor: told of each change of the generic values it is attached to.
+  // A generic reactor: told of each change of the generic values it is attached to. The key
+  // is that of the one member of a keyed attribute that changed, as a generic value of the
+  // key's type; it is null when the attribute changed as a whole.
   class Reactor : public PtrInterface {
    public:
-    virtual void onAttribute(GenericIf& value, AttributeId id) = 0;
+    virtual void onAttribute(GenericIf& value, AttributeId id, Ptr<GenericIf const> const& key) = 0;
   };
   // Attaches the reactor behind those attached before; a reactor already attached, or
   // null, changes nothing. The value holds its reactors counted.
@@ -146,15 +148,17 @@ class GenericIf : public PtrInterface::Notifiee {
   void genericReactorDel(Reactor const* reactor);
   std::size_t genericReactorCount() const noexcept { return reactors_.size(); }
 
-  // The attribute with this id changed: tells the generic reactors, in order of attachment.
-  // A reactor detached meanwhile is still told if a later one follows it; the caller keeps
-  // the value alive.
+  // The attribute with this id changed as a whole, or, with a key, the member of that key:
+  // tells the generic reactors, in order of attachment. A reactor detached meanwhile is
+  // still told if a later one follows it; the caller keeps the value alive.
   virtual void onAttribute(AttributeId id);
+  virtual void onAttribute(AttributeId id, Ptr<GenericIf const> const& key);
 
   // Deferral. Bound to a queue that defers, the value leaves each change to the queue,
-  // which holds it until the host replays it through handleNotification.
-  void notificationQueueIs(Ptr<NotificationQueue> const& queue) { queue_ = queue; }
-  NotificationQueue* notificationQueue() const noexcept { return queue_.ptr(); }
+  // which holds it until the host replays it through handleNotification. The value does
+  // not keep its queue: when the queue ends, every value bound to it delivers at once.
+  void notificationQueueIs(Ptr<NotificationQueue> const& queue);
+  NotificationQueue* notificationQueue() const noexcept { return queue_; }
   // Pending ids that ask for a replay of every attribute: changes of two attributes or
   // more wait, or every attribute is to be told whether or not it changed.
   static constexpr AttributeId pendingSeveral = -1;
@@ -167,18 +171,27 @@ class GenericIf : public PtrInterface::Notifiee {
   // which stops at its maximum rather than wrap to none; the value joins the queue. False
   // when the change is to be told now: without a deferring queue, or while replaying.
   bool kynOnAttribute(AttributeId id, std::uint8_t* count);
-  // Replays the pending change. The base knows no attribute to replay and forgets it.
-  virtual void handleNotification();
+  // Replays the pending change on the host's activity, which may be null. The base knows
+  // no attribute to replay and forgets it.
+  virtual void handleNotification(ActivityConfig* activity);
   bool replaying() const noexcept { return replaying_; }
+  // Hands the activity back to the host between two steps of a replay; nothing without one.
+  static void redispatch(ActivityConfig* activity);
 
  private:
   friend class NotificationQueue;
+
+  void kynTell(AttributeId id, Ptr<GenericIf const> const& key);
 
   bool readOnly_;
   bool queued_ = false;
   bool replaying_ = false;
   AttributeId pending_ = 0;
-  Ptr<NotificationQueue> queue_;
+  // The queue, not kept, and the links of its list of the values bound to it, which it
+  // unbinds when it ends.
+  NotificationQueue* queue_ = nullptr;
+  GenericIf* queuePrevious_ = nullptr;
+  GenericIf* queueNext_ = nullptr;
   std::vector<Ptr<Reactor>> reactors_;
 };
 

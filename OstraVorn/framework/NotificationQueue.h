@@ -8,16 +8,39 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
+#include <utility>
 
 namespace Kyn {
 
 class GenericIf;
+
+// The host's activity on which deferred notifications are replayed. A replay of every
+// attribute hands it back between two of its steps (redispatch), so that the host may do
+// other work there; the runtime does nothing else with it.
+class ActivityConfig {
+ public:
+  using Hook = std::function<void()>;
+
+  // Runs at each hand-back; none by default.
+  void redispatchHookIs(Hook hook) { hook_ = std::move(hook); }
+  void redispatch() const {
+    if (hook_) {
+      hook_();
+    }
+  }
+
+ private:
+  Hook hook_;
+};
 
 class NotificationQueue : public PtrInterface {
  public:
   NotificationQueue() = default;
   NotificationQueue(NotificationQueue const&) = delete;
   NotificationQueue& operator=(NotificationQueue const&) = delete;
+  // Unbinds every value bound to the queue, then releases the waiting ones: their changes
+  // are dropped with the queue, and a value that only the queue held ends.
   ~NotificationQueue() override;
 
   // While off, the values bound to the queue deliver every change at once.
@@ -27,13 +50,23 @@ class NotificationQueue : public PtrInterface {
   // Holds the value counted until its replay; a value already waiting is not added twice.
   void enqueue(Ptr<GenericIf> const& value);
   // Replays every waiting value in order of arrival, those that join during the run
-  // included. A replay delivers: a change heard while replaying is told at once.
+  // included, each on the queue's activity. A replay delivers: a change heard while
+  // replaying is told at once. The queue is held while it runs.
   void run();
   std::size_t size() const noexcept { return waiting_.size(); }
+  ActivityConfig& activity() noexcept { return activity_; }
 
  private:
+  friend class GenericIf;
+
+  void kynBind(GenericIf& value) noexcept;
+  void kynUnbind(GenericIf& value) noexcept;
+
   bool deferring_ = false;
+  ActivityConfig activity_;
   std::deque<Ptr<GenericIf>> waiting_;
+  // Every value bound to the queue, linked through the values; no references held.
+  GenericIf* bound_ = nullptr;
 };
 
 }  // namespace Kyn

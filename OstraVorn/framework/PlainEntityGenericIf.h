@@ -24,9 +24,11 @@ class PlainEntityGenericIf final : public GenericIfEntity {
 
   X* obj() const override { return entity_.ptr(); }
   KynType const* type() const override { return X::_fwkType(); }
-  // The entity for its own descriptor and the entity base's; null without an entity.
+  // The entity for its own descriptor, the entity base's and the counted base's; null
+  // without an entity.
   void const* voidPtrIs(Ptr<KynType const> const& type) const override {
-    if (type.ptr() != X::_fwkType() && type.ptr() != Entity::_fwkType()) {
+    if (type.ptr() != X::_fwkType() && type.ptr() != Entity::_fwkType() &&
+        type.ptr() != PtrInterface::_fwkType()) {
       throwTypeException(X::_fwkType()->name());
     }
     return static_cast<Entity const*>(entity_.ptr());

@@ -115,6 +115,9 @@ class PtrInterface : public VFPtrInterface {
   virtual void zeroReferencesIs(bool) {}
   // The object's type descriptor; null for an object of no registered type.
   virtual KynType const* fwkType() const { return nullptr; }
+  // The descriptor of the counted base, which every counted object is: immortal, never
+  // null. An entity's wrapper gives the entity's address for it too.
+  static KynType* _fwkType();
 
   bool hasNotificationActive() const noexcept {
     return (countWord() & CountWord::notificationActive) != 0;

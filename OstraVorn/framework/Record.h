@@ -24,8 +24,6 @@ namespace Kyn {
 
 enum class FieldKind { key, readOnly, writable };
 
-template <class... T>
-struct TypeList {};
 // Ends a type list that a table spelled with a comma after every entry.
 struct End {};
 

@@ -1,6 +1,7 @@
 // What the queue-length monitoring feature is told to do.
 #pragma once
 
+#include <OstraVorn/framework/AttrLogInterface.h>
 #include <OstraVorn/framework/EntityAttributes.h>
 #include <OstraVorn/model/DefaultThresholdsConfig.h>
 #include <OstraVorn/model/GlobalThresholdsConfig.h>
@@ -39,6 +40,7 @@ namespace Vorn {
 
 class Config : public Kyn::Entity {
   KYN_ENTITY(Config, VORN_CONFIG_ATTRIBUTES)
+  KYN_ATTR_LOG_INTERFACE(Config)
 };
 
 }  // namespace Vorn

@@ -1,6 +1,7 @@
 // Whether the feature is activated.
 #pragma once
 
+#include <OstraVorn/framework/AttrLogInterface.h>
 #include <OstraVorn/framework/EntityAttributes.h>
 
 namespace Vorn {
@@ -13,6 +14,7 @@ namespace Vorn {
 
 class PlatformStatus : public Kyn::Entity {
   KYN_ENTITY(PlatformStatus, VORN_PLATFORM_STATUS_ATTRIBUTES)
+  KYN_ATTR_LOG_INTERFACE(PlatformStatus)
 };
 
 }  // namespace Vorn

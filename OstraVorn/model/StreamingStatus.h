@@ -1,6 +1,7 @@
 // The state of the feature's streaming to clients.
 #pragma once
 
+#include <OstraVorn/framework/AttrLogInterface.h>
 #include <OstraVorn/framework/EntityAttributes.h>
 #include <OstraVorn/platform/types/StatusService.h>
 
@@ -17,6 +18,7 @@ namespace Vorn {
 
 class StreamingStatus : public Kyn::Entity {
   KYN_ENTITY(StreamingStatus, VORN_STREAMING_STATUS_ATTRIBUTES)
+  KYN_ATTR_LOG_INTERFACE(StreamingStatus)
 };
 
 }  // namespace Vorn

@@ -7,11 +7,15 @@
 // To hear the entity, each wrapper owns one adapter, an ordinary reactor of the entity
 // that stands at the tail of its list, behind the attribute-log adapters and every
 // reactor registered before it. The adapter holds the entity weakly and its wrapper by a
-// plain pointer; each reaction is handed to the wrapper as onAttribute(id). The wrapper
+// plain pointer, and hands each reaction to the wrapper, which tells its generic reactors
+// onAttribute(id), or onAttribute(id, key) for one member of a keyed collection or view,
+// the key a generic value of the key's type, as read-only as the wrapper. The wrapper
 // itself names the entity as its notifier but never stands in its list.
 //
-// While the wrapper's notification queue defers, a change waits there as the pending id, a
-// keyed one also counted in the adapter's deferral pair, until the host replays it.
+// While the wrapper's notification queue defers, a change waits there as the pending id,
+// a keyed one also counted in the adapter's deferral pair beside its key, until the host
+// replays it: one keyed change is told again with its key, several as the whole collection.
+// The reactions that announce a keyed collection as a whole are told at once, always.
 //
 // Switching notification off or on, on either of the two, switches both: off takes the
 // adapter out of the entity's list, on puts it back at the tail. Marking the wrapper for
@@ -35,7 +39,9 @@ class EntityWrapper : public Kyn::GenericIfEntity {
  public:
   using Wrapper = typename E::GenericIf_;
 
-  class GenericIf_Adapter_ final : public E::ForwardingNotifiee {
+  class GenericIf_Adapter_ final : public E::template ForwardingNotifiee<GenericIf_Adapter_> {
+    using Forwarding = typename E::template ForwardingNotifiee<GenericIf_Adapter_>;
+
    public:
     GenericIf_Adapter_(Kyn::Ptr<E> const& entity, Kyn::Ptr<EntityWrapper> const& wrapper)
         : wrapper_(wrapper.ptr()) {
@@ -64,7 +70,7 @@ class EntityWrapper : public Kyn::GenericIfEntity {
       if (active == this->hasNotificationActive()) {
         return;
       }
-      E::ForwardingNotifiee::hasNotificationActiveIs(active);
+      Forwarding::hasNotificationActiveIs(active);
       if (wrapper_ != nullptr && !this->kynMarkedForDeletion()) {
         wrapper_->hasNotificationActiveIs(active);
       }
@@ -93,10 +99,25 @@ class EntityWrapper : public Kyn::GenericIfEntity {
 
    private:
     friend class EntityWrapper;
+    friend Forwarding;
 
-    void kynForward(Kyn::AttributeId id, std::uint8_t* count) override {
+    // Nothing once the wrapper is gone.
+    template <class A>
+    void kynForward(A) {
       if (wrapper_ != nullptr) {
-        wrapper_->kynAttributeChanged(id, count);
+        wrapper_->template kynChanged<A>();
+      }
+    }
+    template <class A>
+    void kynForwardKey(A, typename A::Key const& key) {
+      if (wrapper_ != nullptr) {
+        wrapper_->template kynMemberChanged<A>(key);
+      }
+    }
+    template <class A>
+    void kynForwardAll(A) {
+      if (wrapper_ != nullptr) {
+        wrapper_->template kynAllChanged<A>();
       }
     }
 
@@ -149,9 +170,11 @@ class EntityWrapper : public Kyn::GenericIfEntity {
   GenericIf_Adapter_* adapter() const noexcept { return adapter_.ptr(); }
 
   Kyn::KynType const* type() const override { return E::_fwkType(); }
-  // The entity for its own descriptor and the entity base's; null without an entity.
+  // The entity for its own descriptor, the entity base's and the counted base's; null
+  // without an entity.
   void const* voidPtrIs(Kyn::Ptr<Kyn::KynType const> const& type) const override {
-    if (type.ptr() != E::_fwkType() && type.ptr() != Kyn::Entity::_fwkType()) {
+    if (type.ptr() != E::_fwkType() && type.ptr() != Kyn::Entity::_fwkType() &&
+        type.ptr() != Kyn::PtrInterface::_fwkType()) {
       throwTypeException(E::_fwkType()->name());
     }
     return static_cast<Kyn::Entity const*>(obj());
@@ -177,13 +200,16 @@ class EntityWrapper : public Kyn::GenericIfEntity {
   Kyn::Ptr<GenericIf> clone() override { return GenericIf_Is(Kyn::Ptr<E>(obj()), isReadOnly()); }
 
   // Walks over the keyed collections and maps in place, each step following one link
-  // unless the table changed since the walk last found its place. A wrapper without an
-  // entity gives walks at their end. Every other id is the base's.
+  // unless the table changed since the walk last found its place. A walk keeps the entity
+  // it walks, also once the wrapper is bound to another. A wrapper without an entity gives
+  // walks at their end. Every other id is the base's.
   AttributeIteratorConst attributeIteratorConst(AttributeId id) const override {
     void* state = nullptr;
     bool const found = onIterable(id, [&]<class A>(A) {
       E const* const entity = obj();
-      state = new Walk<A>(entity != nullptr ? &(entity->*A::field) : nullptr);
+      using At = typename Walk<A>::At;
+      state = new Walk<A>{Kyn::Ptr<E const>(entity),
+                          entity != nullptr ? At(&(entity->*A::field)) : At()};
     });
     return found ? AttributeIteratorConst(Kyn::Ptr<GenericIf const>(this), id, state)
                  : GenericIfEntity::attributeIteratorConst(id);
@@ -197,14 +223,15 @@ class EntityWrapper : public Kyn::GenericIfEntity {
       using Key = typename A::Key;
       Key const& given = givenOf<Key>(key.ptr(), AttributeCall<E, A>::keyText());
       E const* const entity = obj();
-      Walk<A> walk;
+      using At = typename Walk<A>::At;
+      At at;
       if (entity != nullptr) {
-        walk = Walk<A>(&(entity->*A::field), given);
-        if (walk && !Kyn::HashKey<Key>::equal(walk->key(), given)) {
-          walk = Walk<A>();
+        at = At(&(entity->*A::field), given);
+        if (at && !Kyn::HashKey<Key>::equal(at->key(), given)) {
+          at = At();
         }
       }
-      state = new Walk<A>(std::move(walk));
+      state = new Walk<A>{Kyn::Ptr<E const>(entity), std::move(at)};
     });
     return found ? AttributeIteratorConst(Kyn::Ptr<GenericIf const>(this), id, state)
                  : GenericIfEntity::attributeIteratorKeyConst(id, key);
@@ -214,8 +241,8 @@ class EntityWrapper : public Kyn::GenericIfEntity {
     Kyn::Ptr<GenericIf> result;
     bool const found = onIterable(iterator.id(), [&]<class A>(A) {
       Walk<A> const* const walk = walkOf<A>(iterator);
-      if (walk != nullptr && *walk) {
-        result = wrapped<typename A::Value>((*walk)->value(), isReadOnly());
+      if (walk != nullptr && walk->at) {
+        result = wrapped<typename A::Value>(walk->at->value(), isReadOnly());
       }
     });
     return found ? result : GenericIfEntity::attributeIterator_iterObj(iterator);
@@ -223,8 +250,8 @@ class EntityWrapper : public Kyn::GenericIfEntity {
   void* attributeIterator_iterInc(AttributeIteratorConst const& iterator) const override {
     bool const found = onIterable(iterator.id(), [&]<class A>(A) {
       Walk<A>* const walk = walkOf<A>(iterator);
-      if (walk != nullptr && *walk) {
-        walk->advance();
+      if (walk != nullptr && walk->at) {
+        walk->at.advance();
       }
     });
     return found ? nullptr : GenericIfEntity::attributeIterator_iterInc(iterator);
@@ -234,8 +261,8 @@ class EntityWrapper : public Kyn::GenericIfEntity {
     Kyn::Ptr<GenericIf const> result;
     bool const found = onIterable(iterator.id(), [&]<class A>(A) {
       Walk<A> const* const walk = walkOf<A>(iterator);
-      if (walk != nullptr && *walk) {
-        result = wrapped<typename A::Key>((*walk)->key(), true);
+      if (walk != nullptr && walk->at) {
+        result = wrapped<typename A::Key>(walk->at->key(), true);
       }
     });
     return found ? result : GenericIfEntity::attributeIterator_iterKey(iterator);
@@ -252,7 +279,7 @@ class EntityWrapper : public Kyn::GenericIfEntity {
     bool standing = false;
     bool const found = onIterable(iterator.id(), [&]<class A>(A) {
       Walk<A> const* const walk = walkOf<A>(iterator);
-      standing = walk != nullptr && static_cast<bool>(*walk);
+      standing = walk != nullptr && static_cast<bool>(walk->at);
     });
     return found ? standing : GenericIfEntity::attributeIterator_nonNull(iterator);
   }
@@ -285,10 +312,15 @@ class EntityWrapper : public Kyn::GenericIfEntity {
   }
 
  private:
-  // The state of one walk: the table's own iterator, which holds its member counted.
+  // The state of one walk: the table's own iterator, which holds its member counted, and
+  // the entity that holds the table.
   template <class A>
-  using Walk =
-      typename std::remove_cvref_t<decltype(std::declval<E const&>().*A::field)>::IteratorConst;
+  struct Walk {
+    using At =
+        typename std::remove_cvref_t<decltype(std::declval<E const&>().*A::field)>::IteratorConst;
+    Kyn::Ptr<E const> entity;
+    At at;
+  };
 
   template <class A>
   static Walk<A>* walkOf(AttributeIteratorConst const& iterator) noexcept {
@@ -311,52 +343,92 @@ class EntityWrapper : public Kyn::GenericIfEntity {
     return found;
   }
 
-  // Tells the generic reactors now, unless the queue takes the change over. The wrapper is
-  // held while they hear it: one may drop its last reference.
-  void kynAttributeChanged(AttributeId id, std::uint8_t* count) {
+  // The handlers of the changes that the adapter hands on, each holding the wrapper while
+  // its reactors hear it: one may drop the wrapper's last reference.
+
+  // A plain or child attribute: told now, unless the queue takes the change over.
+  template <class A>
+  void kynChanged() {
     Kyn::Ptr<EntityWrapper> const hold(this);
-    if (kynOnAttribute(id, count)) {
+    if (kynOnAttribute(A::id, nullptr)) {
       return;
     }
-    onAttribute(id);
+    onAttribute(A::id);
+  }
+  // One member of a keyed collection or view: its key is kept in the deferral pair, whose
+  // count the queue raises when it takes the change over.
+  template <class A>
+  void kynMemberChanged(typename A::Key const& key) {
+    Kyn::Ptr<EntityWrapper> const hold(this);
+    auto& pair = adapter_.ptr()->*A::deferral;
+    pair.lastKey = key;
+    if (kynOnAttribute(A::id, &pair.count)) {
+      return;
+    }
+    Kyn::Ptr<GenericIf const> const wrappedKey = wrapped<typename A::Key>(key, isReadOnly());
+    onAttribute(A::id, wrappedKey);
+  }
+  // A keyed collection or view as a whole: told now, never deferred.
+  template <class A>
+  void kynAllChanged() {
+    Kyn::Ptr<EntityWrapper> const hold(this);
+    onAttribute(A::id);
   }
 
-  // A replay tells the reactors at once, never deferring again. A keyed collection is told
-  // as a whole, once, however many of its changes waited; its count is cleared first.
+  // Replays one attribute. A keyed collection or view is replayed by its deferral pair,
+  // whose count is cleared first: one waiting change is told again with its key; several,
+  // or any number when every attribute is asked for, as the whole collection; none, not at
+  // all. Each handler asks the queue again, which takes nothing over while it replays.
   template <class A>
   void replay(bool everything) {
     if constexpr (requires { A::deferral; }) {
-      std::uint8_t& count = (adapter_.ptr()->*A::deferral).count;
-      bool const changed = count != 0;
-      count = 0;
-      if (!changed && !everything) {
-        return;
+      auto& pair = adapter_.ptr()->*A::deferral;
+      typename A::Key const key = pair.lastKey;
+      std::uint8_t const count = pair.count;
+      pair.count = 0;
+      if (count > 1 || everything) {
+        onAttribute(A::id);
+      } else if (count == 1) {
+        kynMemberChanged<A>(key);
       }
+    } else {
+      kynChanged<A>();
     }
-    onAttribute(A::id);
   }
 
  public:
   // Replays the pending change: one attribute, or for the two marks every attribute that
-  // has a reaction, in id order, a keyed collection then only if it changed unless every
-  // attribute is asked for. Every other id is the base's. The wrapper is held throughout.
-  void handleNotification() override {
+  // has a reaction, in id order, after the base has seen the mark; between two steps and
+  // before the first the activity is handed back to the host. A keyed collection is then
+  // told only if it changed, unless every attribute is asked for. Every other id is the
+  // base's. The wrapper is held throughout.
+  void handleNotification(Kyn::ActivityConfig* activity) override {
     Kyn::Ptr<EntityWrapper> const hold(this);
     AttributeId const pending = notificationPendingId();
     notificationPendingIdIs(0);
-    bool const every = pending == pendingSeveral || pending == pendingEverything;
+    if (pending == pendingSeveral || pending == pendingEverything) {
+      notificationPendingIdIs(pending);
+      GenericIfEntity::handleNotification(activity);
+      E::forEachAttribute([&]<class A>(A) {
+        if constexpr (A::kind != Kyn::AttrKind::constant) {
+          redispatch(activity);
+          replay<A>(pending == pendingEverything);
+        }
+      });
+      return;
+    }
     bool found = false;
     E::forEachAttribute([&]<class A>(A) {
       if constexpr (A::kind != Kyn::AttrKind::constant) {
-        if (every || (!found && A::id == pending)) {
+        if (!found && A::id == pending) {
           found = true;
-          replay<A>(pending == pendingEverything);
+          replay<A>(false);
         }
       }
     });
     if (!found) {
       notificationPendingIdIs(pending);
-      GenericIfEntity::handleNotification();
+      GenericIfEntity::handleNotification(activity);
     }
   }
 

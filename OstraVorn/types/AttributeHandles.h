@@ -39,4 +39,15 @@ Kyn::KynAttr* attributeHandle() {
   return attributeHandles<typename A::Entity>[frameworkHandles + position];
 }
 
+// The descriptor of an attribute, found by the attribute-log adapters through its trait.
+template <class A>
+Kyn::KynAttr* kynAttributeDescriptor(A /*trait*/) {
+  return attributeHandle<A>();
+}
+
+// The Hardware entities' traits find it from their own namespace.
+namespace Hardware {
+using Vorn::kynAttributeDescriptor;
+}  // namespace Hardware
+
 }  // namespace Vorn

@@ -40,7 +40,7 @@ class Listener final : public Config::Notifiee {
 class Hearing final : public GenericIf::Reactor {
  public:
   explicit Hearing(std::vector<std::string>* log) : log_(log) {}
-  void onAttribute(GenericIf& value, Kyn::AttributeId id) override {
+  void onAttribute(GenericIf& value, Kyn::AttributeId id, Ptr<GenericIf const> const&) override {
     log_->push_back("generic " + std::to_string(id) + " " + text(value));
     dropped_ = nullptr;
   }
@@ -207,6 +207,8 @@ TEST(EntityWrapperTest, TypeNamesAndUnwrapping) {
             static_cast<Kyn::Entity const*>(entity.ptr()));
   EXPECT_EQ(wrapper->voidPtrIs(Kyn::Entity::_fwkType()),
             static_cast<Kyn::Entity const*>(entity.ptr()));
+  EXPECT_EQ(wrapper->voidPtrIs(Kyn::PtrInterface::_fwkType()),
+            static_cast<Kyn::PtrInterface const*>(entity.ptr()));
   expectError<GenericIf::TypeException>(
       [&] { wrapper->voidPtrIs(Vorn::PlatformStatus::_fwkType()); }, "Status");
   expectError<GenericIf::TypeException>([&] { wrapper->voidPtrIs(Vorn::QueueLength::_fwkType()); },

@@ -166,6 +166,38 @@ TEST(IteratorTest, AWalkSurvivesChangesOfTheTable) {
   }
 }
 
+// Tells when its entity loses its last reference.
+class Ending final : public Config::Notifiee {
+ public:
+  void onZeroReferences() override { ended = true; }
+  bool ended = false;
+};
+
+// A wrapper bound to another entity during a walk: the walk keeps the entity it walks,
+// whose table would otherwise go with it.
+TEST(IteratorTest, AWalkKeepsTheEntityItWalks) {
+  Ptr<Config> first = configWithPorts({"eth1", "eth2", "eth3"});
+  auto const ending = Kyn::make<Ending>();
+  ending->isRegisteredNotifieeIs(true);
+  ending->notifierIs(Ptr<Kyn::PtrInterface const>(first));
+  ending->isWeakReferenceIs(true);
+  Ptr<Config::GenericIf_> const wrapper = Config::GenericIf_::GenericIf_Is(first, false);
+  std::vector<std::string> const order = walk(wrapper->attributeIteratorConst(portConfigId));
+
+  auto at = std::make_unique<Iterator>(wrapper->attributeIteratorConst(portConfigId));
+  Iterator copy = *at;
+  wrapper->notifierIs(Ptr<Kyn::PtrInterface const>(configWithPorts({"other"})));
+  first = nullptr;
+  EXPECT_FALSE(ending->ended);
+  ++*at;
+  EXPECT_EQ(walk(*at), (std::vector<std::string>{order[1], order[2]}));
+  at.reset();
+  EXPECT_FALSE(ending->ended) << "the copy holds it too";
+  EXPECT_EQ(walk(copy), order);
+  copy = Iterator();
+  EXPECT_TRUE(ending->ended);
+}
+
 TEST(IteratorTest, ACopyWalksOnItsOwn) {
   Ptr<GenericIf> const wrapper =
       Config::GenericIf_::GenericIf_Is(configWithPorts({"eth1", "eth2", "eth3"}), false);

@@ -1,11 +1,13 @@
 // The generic notifications of an entity wrapper: told at once, or deferred to the host's
-// queue and replayed from it, with no change lost on the way.
+// queue and replayed from it, with no change lost on the way; the keys of keyed changes;
+// and the queue's end.
 #include <OstraVorn/framework/NotificationQueue.h>
 #include <OstraVorn/reflection/EntityWrappers.h>
 #include <OstraVorn/types/ModelTypes.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -24,30 +26,42 @@ constexpr AttributeId portConfigId = 258;
 constexpr AttributeId streamingId = 262;
 constexpr AttributeId mirrorDestIntfId = 269;
 constexpr AttributeId forceNotifyingId = 270;
+// Logged where the replay hands the activity back.
+constexpr AttributeId redispatched = -100;
 
-// Logs the ids it hears; an optional reaction runs on each.
+// Logs the ids it hears and the text of each key (empty for none); an optional reaction
+// runs on each.
 class Hearing final : public GenericIf::Reactor {
  public:
-  void onAttribute(GenericIf&, AttributeId id) override {
+  void onAttribute(GenericIf&, AttributeId id, Ptr<GenericIf const> const& key) override {
     heard.push_back(id);
+    keys.push_back(key ? std::string(key->strRep().view()) : std::string());
+    lastKey = key;
     if (react) {
       react(id);
     }
   }
   std::vector<AttributeId> heard;
+  std::vector<std::string> keys;
+  Ptr<GenericIf const> lastKey;
   std::function<void(AttributeId)> react;
 };
 
+template <class E>
+Ptr<GenericIf> wrap(Ptr<E> const& entity, bool readOnly = false) {
+  return E::_fwkType()->genericIf(static_cast<Kyn::PtrInterface*>(entity.ptr()), readOnly);
+}
+
 struct Bridge : ::testing::Test {
   Ptr<Config> entity = Kyn::make<Config>(Kyn::Name("config"));
-  Ptr<GenericIf> wrapper =
-      Config::_fwkType()->genericIf(static_cast<Kyn::PtrInterface*>(entity.ptr()), false);
+  Ptr<GenericIf> wrapper = wrap(entity);
   Ptr<Hearing> hearing = Kyn::make<Hearing>();
   Ptr<NotificationQueue> queue = Kyn::make<NotificationQueue>();
 
   Bridge() {
     wrapper->genericReactorIs(hearing);
     wrapper->notificationQueueIs(queue);
+    queue->activity().redispatchHookIs([this] { hearing->heard.push_back(redispatched); });
   }
   Config::GenericIf_::GenericIf_Adapter_& adapter() const {
     return *static_cast<Config::GenericIf_&>(*wrapper).adapter();
@@ -75,6 +89,77 @@ TEST_F(Bridge, DeliversAtOnceUnlessTheQueueDefers) {
   EXPECT_EQ(hearing->heard.size(), 2u);
 }
 
+// A member's change comes with its key, a generic value of the key's type as read-only as
+// the wrapper; deferred once, the replay tells it again with the key, deferred for two
+// members, once for the whole collection. A single collection is replayed in one step.
+TEST_F(Bridge, AMemberChangeCarriesItsKeyUnlessSeveralWaited) {
+  entity->portConfigIs(Vorn::PortConfig(Kyn::String8("eth1")));
+  ASSERT_NE(hearing->lastKey, nullptr);
+  EXPECT_EQ(hearing->lastKey->type(), Kyn::typeOf<Kyn::String8>());
+  EXPECT_FALSE(hearing->lastKey->isReadOnly());
+  EXPECT_EQ(native<Kyn::String8>(*hearing->lastKey), Kyn::String8("eth1"));
+
+  queue->deferringIs(true);
+  entity->portConfigDel(Kyn::String8("eth1"));
+  EXPECT_EQ(hearing->heard.size(), 1u);
+  queue->run();
+  EXPECT_EQ(hearing->heard, (std::vector<AttributeId>{portConfigId, portConfigId}));
+  EXPECT_EQ(hearing->keys.back(), "'eth1'");
+
+  entity->portConfigIs(Vorn::PortConfig(Kyn::String8("eth2")));
+  entity->portConfigIs(Vorn::PortConfig(Kyn::String8("eth3")));
+  EXPECT_EQ(adapter().portConfigDeferral.count, 2);
+  EXPECT_EQ(adapter().portConfigDeferral.lastKey, Kyn::String8("eth3"));
+  queue->run();
+  EXPECT_EQ(hearing->heard.size(), 3u);
+  EXPECT_EQ(hearing->keys.back(), "") << "several members are told as the whole collection";
+  EXPECT_EQ(adapter().portConfigDeferral.count, 0);
+  EXPECT_EQ(adapter().portConfigDeferral.lastKey, Kyn::String8("eth3"));
+
+  // Through a read-only wrapper the key is read-only.
+  Ptr<GenericIf> const readOnly = wrap(entity, true);
+  auto const other = Kyn::make<Hearing>();
+  readOnly->genericReactorIs(other);
+  entity->mirrorDestIntfIs(Kyn::String8("et1"), true);
+  ASSERT_NE(other->lastKey, nullptr);
+  EXPECT_TRUE(other->lastKey->isReadOnly());
+}
+
+// The keys of the other key types, each as a generic value of its own type.
+TEST(BridgeKeys, EachKeyComesAsItsOwnType) {
+  auto const status = Kyn::make<Vorn::Hardware::Status>(Kyn::Name("status"));
+  auto const streaming = Kyn::make<Vorn::StreamingStatus>(Kyn::Name("streaming"));
+  struct Case {
+    char const* what;
+    Ptr<GenericIf> wrapper;
+    std::function<void()> change;
+    AttributeId id;
+    Kyn::KynType const* keyType;
+    std::string key;
+  };
+  std::vector<Case> const cases = {
+      {"vcnMacToSwNameMap", wrap(status),
+       [&] { status->vcnMacToSwNameMapIs(0, Kyn::String8("sw")); }, 281,
+       Kyn::typeOf<std::uint8_t>(), "0"},
+      {"maxQueueLenPerSpeed", wrap(status),
+       [&] { status->maxQueueLenPerSpeedIs(Interface::ethSpeed10Gbps, Vorn::QueueLength(7)); }, 263,
+       Interface::_fwkType_EthSpeed(), "'ethSpeed10Gbps'"},
+      {"clientHostnames", wrap(streaming),
+       [&] { streaming->clientHostnamesIs(9, Kyn::String8("host")); }, 258,
+       Kyn::typeOf<std::uint16_t>(), "9"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto const hearing = Kyn::make<Hearing>();
+    c.wrapper->genericReactorIs(hearing);
+    c.change();
+    ASSERT_EQ(hearing->heard, std::vector<AttributeId>{c.id});
+    ASSERT_NE(hearing->lastKey, nullptr);
+    EXPECT_EQ(hearing->lastKey->type(), c.keyType);
+    EXPECT_EQ(hearing->keys.front(), c.key);
+  }
+}
+
 TEST_F(Bridge, AKeyedBurstIsToldOnceAndItsCountSaturates) {
   queue->deferringIs(true);
   entity->mirrorDestIntfIs(Kyn::String8("et1"), true);
@@ -87,9 +172,12 @@ TEST_F(Bridge, AKeyedBurstIsToldOnceAndItsCountSaturates) {
 
   queue->run();
   EXPECT_EQ(hearing->heard, std::vector<AttributeId>{mirrorDestIntfId});
+  EXPECT_EQ(hearing->keys.front(), "");
   EXPECT_EQ(adapter().mirrorDestIntfDeferral.count, 0);
 }
 
+// The walk hands the activity back before each step: after the base has seen the mark and
+// between every two steps, never after the last.
 TEST_F(Bridge, TwoIdsReplayEveryAttributeAndOnlyTheChangedCollections) {
   queue->deferringIs(true);
   entity->streamingIs(true);
@@ -97,28 +185,62 @@ TEST_F(Bridge, TwoIdsReplayEveryAttributeAndOnlyTheChangedCollections) {
   EXPECT_EQ(wrapper->notificationPendingId(), GenericIf::pendingSeveral);
 
   queue->run();
-  // Every plain attribute and child from 259 to 273, the unchanged portConfig left out.
-  std::vector<AttributeId> expected;
+  // Every plain attribute and child from 259 to 273, the unchanged portConfig not told.
+  std::vector<AttributeId> expected = {redispatched};
   for (AttributeId id = portConfigId + 1; id <= 273; ++id) {
+    expected.push_back(redispatched);
     expected.push_back(id);
   }
   EXPECT_EQ(hearing->heard, expected);
+  EXPECT_EQ(hearing->keys[mirrorDestIntfId - portConfigId - 1], "'et1'")
+      << "one change of a collection is told with its key";
 }
 
 TEST_F(Bridge, PendingEverythingTellsEveryCollectionAndOtherIdsGoToTheBase) {
   wrapper->notificationPendingIdIs(GenericIf::pendingEverything);
-  wrapper->handleNotification();
+  wrapper->handleNotification(nullptr);
   ASSERT_EQ(hearing->heard.size(), 16u);
   EXPECT_EQ(hearing->heard.front(), portConfigId);
+  EXPECT_EQ(hearing->keys.front(), "");
   EXPECT_EQ(wrapper->notificationPendingId(), 0);
 
   for (AttributeId const id : {0, 154, 274}) {
     hearing->heard.clear();
     wrapper->notificationPendingIdIs(id);
-    wrapper->handleNotification();
+    wrapper->handleNotification(&queue->activity());
     EXPECT_TRUE(hearing->heard.empty()) << id;
     EXPECT_EQ(wrapper->notificationPendingId(), 0) << id;
   }
+}
+
+// A map with no waiting change is told as a whole for -2 and not at all for -1.
+TEST(BridgeMarks, AnUnchangedMapIsToldOnlyWhenEverythingIsAsked) {
+  for (AttributeId const mark : {GenericIf::pendingEverything, GenericIf::pendingSeveral}) {
+    auto const entity = Kyn::make<Vorn::StreamingStatus>(Kyn::Name("streaming"));
+    Ptr<GenericIf> const wrapper = wrap(entity);
+    auto const hearing = Kyn::make<Hearing>();
+    wrapper->genericReactorIs(hearing);
+    Kyn::ActivityConfig activity;
+    activity.redispatchHookIs([&] { hearing->heard.push_back(redispatched); });
+    wrapper->notificationPendingIdIs(mark);
+    wrapper->handleNotification(&activity);
+    std::vector<AttributeId> expected = {redispatched, 258, redispatched, 259};
+    if (mark == GenericIf::pendingSeveral) {
+      expected = {redispatched, redispatched, 259};
+    }
+    EXPECT_EQ(hearing->heard, expected) << mark;
+  }
+}
+
+// The reactions that announce a collection as a whole are never deferred.
+TEST_F(Bridge, AWholeCollectionIsToldAtOnce) {
+  queue->deferringIs(true);
+  adapter().onPortConfig();
+  EXPECT_EQ(hearing->heard, std::vector<AttributeId>{portConfigId});
+  EXPECT_EQ(hearing->keys.front(), "");
+  EXPECT_EQ(wrapper->notificationPendingId(), 0);
+  EXPECT_EQ(queue->size(), 0u);
+  EXPECT_EQ(adapter().portConfigDeferral.count, 0);
 }
 
 TEST_F(Bridge, AChangeMadeDuringAReplayIsHeard) {
@@ -143,11 +265,37 @@ TEST_F(Bridge, AReactorMayDropTheLastReferenceDuringAReplay) {
   queue->deferringIs(true);
   entity->streamingIs(true);
   entity->forceNotifyingIs(true);
-  hearing->react = [this](AttributeId) { wrapper = nullptr; };
+  // The queue's and the wrapper's last references go: both are held while they run.
+  hearing->react = [this](AttributeId) {
+    wrapper = nullptr;
+    queue = nullptr;
+  };
   queue->run();
   EXPECT_FALSE(hearing->heard.empty());
   EXPECT_EQ(wrapper, nullptr);
   EXPECT_EQ(entity->notifieeList().head(), nullptr) << "the adapter left with its wrapper";
+}
+
+// The queue holds its waiting wrappers, which do not hold it: dropping it releases them,
+// and a wrapper bound to it delivers at once from then on.
+TEST_F(Bridge, DroppingTheQueueReleasesItsWaitingWrappers) {
+  Ptr<GenericIf> const stays = wrap(entity);
+  stays->notificationQueueIs(queue);
+  auto const staying = Kyn::make<Hearing>();
+  stays->genericReactorIs(staying);
+  queue->deferringIs(true);
+  entity->streamingIs(true);
+  EXPECT_EQ(queue->size(), 2u);
+  EXPECT_EQ(entity->notifieeList().count(), 2u);
+
+  wrapper = nullptr;
+  EXPECT_EQ(entity->notifieeList().count(), 2u) << "held by the queue";
+  queue = nullptr;
+  EXPECT_EQ(entity->notifieeList().count(), 1u) << "released with the queue";
+  EXPECT_EQ(stays->notificationQueue(), nullptr);
+
+  entity->streamingIs(false);
+  EXPECT_EQ(staying->heard, std::vector<AttributeId>{streamingId});
 }
 
 TEST_F(Bridge, UnmarkingLeavesTheWrappersOwnFlagOff) {

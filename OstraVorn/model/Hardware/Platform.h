@@ -1,6 +1,7 @@
 // Whether the platform can run the feature.
 #pragma once
 
+#include <OstraVorn/framework/AttrLogInterface.h>
 #include <OstraVorn/framework/EntityAttributes.h>
 
 namespace Vorn::Hardware {
@@ -13,6 +14,7 @@ namespace Vorn::Hardware {
 
 class Platform : public Kyn::Entity {
   KYN_ENTITY(Platform, VORN_HARDWARE_PLATFORM_ATTRIBUTES)
+  KYN_ATTR_LOG_INTERFACE(Platform)
 };
 
 }  // namespace Vorn::Hardware

@@ -1,6 +1,7 @@
 // What the device's hardware offers the feature.
 #pragma once
 
+#include <OstraVorn/framework/AttrLogInterface.h>
 #include <OstraVorn/framework/EntityAttributes.h>
 #include <OstraVorn/model/QueueLenUnit.h>
 #include <OstraVorn/model/QueueLength.h>
@@ -60,6 +61,7 @@ namespace Vorn::Hardware {
 
 class Status : public Kyn::Entity {
   KYN_ENTITY(Status, VORN_HARDWARE_STATUS_ATTRIBUTES)
+  KYN_ATTR_LOG_INTERFACE(Status)
 };
 
 }  // namespace Vorn::Hardware

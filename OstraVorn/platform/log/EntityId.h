@@ -17,6 +17,8 @@ class EntityId {
   constexpr std::uint32_t second() const noexcept { return second_; }
 
   constexpr bool operator==(EntityId const&) const noexcept = default;
+  // clang-tidy 14 takes the defaulted comparison's 0 for a null pointer.
+  // NOLINTNEXTLINE(modernize-use-nullptr)
   constexpr std::strong_ordering operator<=>(EntityId const&) const noexcept = default;
 
  private:

@@ -35,6 +35,8 @@
 
 namespace Kyn::NboAttrLog {
 
+class Demuxer;
+
 // A string position that operator>> read pieces into: while pieces of its value are still
 // missing it stands at no place in its string (a negative position, -1 less the number of
 // bytes received); once the value is complete it stands at the start of the whole value, so
@@ -50,6 +52,10 @@ class In : public PtrInterface {
 
   // A frame that states a length above maxFrameLength breaks the log.
   explicit In(std::uint32_t maxFrameLength = Wire::maxFrameLength);
+
+  // The demultiplexer that routes what this input reads, or null; it holds the input.
+  Demuxer* demuxer() const noexcept { return demuxer_; }
+  void demuxerIs(Demuxer* demuxer) noexcept { demuxer_ = demuxer; }
 
   // Takes bytes from the other end; they are copied. Throws the reason once the log is
   // broken.
@@ -194,6 +200,7 @@ class In : public PtrInterface {
   std::uint32_t position_ = 0;
   std::uint32_t limit_ = 0;
   String8 brokenReason_;
+  Demuxer* demuxer_ = nullptr;
 };
 
 }  // namespace Kyn::NboAttrLog

@@ -46,7 +46,11 @@ void GenericIf::throwOpNotSupportedException(String8 const& text, AttributeOp::O
   throw OpNotSupportedException(text, code, flag);
 }
 
-GenericIf::~GenericIf() = default;
+GenericIf::~GenericIf() {
+  if (queue_ != nullptr) {
+    queue_->kynUnbind(*this);
+  }
+}
 
 void GenericIf::genericReactorIs(Ptr<Reactor> const& reactor) {
   if (!reactor || std::find(reactors_.begin(), reactors_.end(), reactor) != reactors_.end()) {
@@ -64,16 +68,32 @@ void GenericIf::genericReactorDel(Reactor const* reactor) {
   }
 }
 
-void GenericIf::onAttribute(AttributeId id) {
+void GenericIf::onAttribute(AttributeId id) { kynTell(id, nullptr); }
+
+void GenericIf::onAttribute(AttributeId id, Ptr<GenericIf const> const& key) { kynTell(id, key); }
+
+void GenericIf::kynTell(AttributeId id, Ptr<GenericIf const> const& key) {
   // By index: a reactor may attach or detach others, which moves the list.
   for (std::size_t at = 0; at < reactors_.size(); ++at) {  // NOLINT(modernize-loop-convert)
     Ptr<Reactor> const reactor = reactors_[at];
-    reactor->onAttribute(*this, id);
+    reactor->onAttribute(*this, id, key);
+  }
+}
+
+void GenericIf::notificationQueueIs(Ptr<NotificationQueue> const& queue) {
+  if (queue.ptr() == queue_) {
+    return;
+  }
+  if (queue_ != nullptr) {
+    queue_->kynUnbind(*this);
+  }
+  if (queue) {
+    queue->kynBind(*this);
   }
 }
 
 bool GenericIf::kynOnAttribute(AttributeId id, std::uint8_t* count) {
-  if (replaying_ || !queue_ || !queue_->deferring()) {
+  if (replaying_ || queue_ == nullptr || !queue_->deferring()) {
     return false;
   }
   if (count != nullptr && *count != std::numeric_limits<std::uint8_t>::max()) {
@@ -88,7 +108,13 @@ bool GenericIf::kynOnAttribute(AttributeId id, std::uint8_t* count) {
   return true;
 }
 
-void GenericIf::handleNotification() { pending_ = 0; }
+void GenericIf::handleNotification(ActivityConfig*) { pending_ = 0; }
+
+void GenericIf::redispatch(ActivityConfig* activity) {
+  if (activity != nullptr) {
+    activity->redispatch();
+  }
+}
 
 void const* GenericIf::voidPtrIs(Ptr<KynType const> const&) const {
   KynType const* const own = type();

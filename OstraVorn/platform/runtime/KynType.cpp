@@ -54,6 +54,7 @@ class KynType::Registry {
 
   Registry() {
     kynRecord(Entity::_fwkType(), "Kyn::Entity");
+    kynRecord(PtrInterface::_fwkType(), "Kyn::PtrInterface");
     kynRecord(Builtin<bool>::_fwkType(), "bool");
     kynRecord(Builtin<std::uint8_t>::_fwkType(), "U8");
     kynRecord(Builtin<std::uint16_t>::_fwkType(), "U16");
@@ -308,6 +309,17 @@ KynType* makeEntityType() {
 
 KynType* Entity::_fwkType() {
   static KynType* const type = makeEntityType();
+  return type;
+}
+
+KynType* PtrInterface::_fwkType() {
+  static KynType* const type = [] {
+    Ptr<KynType> made =
+        make<KynType>(Name("PtrInterface"), nullptr, nullptr, KynType::KynTypeFlags());
+    made->sizeIs(sizeof(PtrInterface));
+    made->referencesLeak();
+    return made.ptr();
+  }();
   return type;
 }
 

@@ -25,6 +25,9 @@ enum EthSpeed : std::int32_t {
 // The speed of a number as the log carries it; a number that names no speed is a
 // Kyn::RangeException "EthSpeed".
 EthSpeed EthSpeedInstance(std::uint32_t number);
+inline EthSpeed kynEnumInstance(EthSpeed const*, std::uint32_t number) {
+  return EthSpeedInstance(number);
+}
 
 // The text form is the speed's name in single quotes, 'ethSpeed10Gbps'; a number that
 // names no speed is written as its number, 'EthSpeed(17)', which reads back as no speed.

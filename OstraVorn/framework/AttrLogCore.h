@@ -1,0 +1,889 @@
+// The adapter's core and its outgoing side: construction and binding, notification switching,
+// the flow-out record, the shared writer gates, the plain writers, the flush, the child
+// references and the entity introduction. Out-of-class definitions of the members that
+// AttrLogAdapter.h declares; included by it, never on its own.
+#pragma once
+
+#include <OstraVorn/framework/AttrLogAdapter.h>
+#include <OstraVorn/framework/AttrLogValues.h>
+#include <OstraVorn/framework/EntityAttributes.h>
+#include <OstraVorn/framework/Exception.h>
+#include <OstraVorn/framework/KynType.h>
+#include <OstraVorn/platform/log/Demuxer.h>
+#include <OstraVorn/platform/log/Flow.h>
+#include <OstraVorn/platform/log/InternalException.h>
+#include <OstraVorn/platform/log/StreamAdapter.h>
+#include <OstraVorn/platform/log/TypeId.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <type_traits>
+
+namespace Kyn::detail {
+
+// The first id of an entity type's own attributes; ids below it are the runtime's.
+inline constexpr AttributeId firstEntityAttributeId = 258;
+// The start of a record made for a deferred change: it owes nothing but what is marked.
+inline constexpr AttributeId deferredFlowStart = std::numeric_limits<AttributeId>::max();
+// The second header word of a child reference.
+inline constexpr std::uint32_t childReferenceWord = 151;
+// The demultiplexer's modes from which on its log no longer runs.
+inline constexpr std::uint32_t firstStoppedMode = 2;
+// How often a child reference is tried again while the runtime answers that the record
+// could not be written for a passing reason.
+inline constexpr int childReferenceAttempts = 3;
+
+// The first and the last replicated attribute (0 when there is none), and whether an id is
+// one of them.
+template <class E>
+constexpr AttributeId firstReplicatedId() {
+  AttributeId first = 0;
+  E::forEachAttribute([&]<class B>(B) {
+    if constexpr (isReplicated<B>) {
+      if (first == 0) {
+        first = B::id;
+      }
+    }
+  });
+  return first;
+}
+template <class E>
+constexpr AttributeId lastReplicatedId() {
+  AttributeId last = 0;
+  E::forEachAttribute([&]<class B>(B) {
+    if constexpr (isReplicated<B>) {
+      last = B::id;
+    }
+  });
+  return last;
+}
+template <class E>
+constexpr bool isReplicatedId(AttributeId id) {
+  bool found = false;
+  E::forEachAttribute([&]<class B>(B) {
+    if constexpr (isReplicated<B>) {
+      found = found || B::id == id;
+    }
+  });
+  return found;
+}
+
+inline ConnectDesc noConnection() { return ConnectDesc(EntityUriPath(), EntityUriPath()); }
+
+// One whole message: the header, the opening token, what `items(out)` writes, the end token.
+// An exception from `items` leaves no bytes (the output drops an unended message).
+template <class Items>
+void attrLogMessage(Ptr<NboAttrLog::Out> const& out, NboAttrLog::MsgHeader const& header,
+                    Items&& items) {
+  out->nextHeaderIs(header);
+  *out << NboAttrLog::TransactToken::message;
+  items(out);
+  *out << NboAttrLog::TransactToken::end;
+}
+
+// The gates that every writer of an adapter passes before it writes a change or defers it:
+// the plain writers, the collection member writers and resends, and the child writers. They
+// are written once, here:
+//
+//   detail::AttrLogGates<E> gates(adapter, A{}, Gates::Kind::member);
+//   if (gates.state() != Gates::State::open) return ...;      // nothing to write
+//   if (!gates.sendNow([&](AttrLogFlowOut<E>& record, bool noted) {
+//         noted ? record.template dirtyKeyIs<A>(key, true)       // the change waits
+//               : void(record.template dirtyKeyDel<A>(key));     // it is written now
+//       })) {
+//     return ...;                                               // deferred
+//   }
+//   detail::attrLogMessage(gates.out(), header, ...);          // write it now
+//
+// The constructor runs the gates in this order, with the attribute's id:
+//   1. sync-mode flag set                                   -> State::refused
+//   2. busy flag clear and handlingFlowInFor(id)            -> State::refused (an echo)
+//   3. child-adapter or not-sending bit set, attached bit clear, or busy flag set
+//                                                            -> State::closed
+//   4. no output, or no entity (a weak adapter whose entity has ended)
+//                                                            -> State::closed
+//   5. read-only bit set and convertedToWritable(false) false: doThrowReadOnly with the
+//      attribute's descriptor (kynAttributeDescriptor(A{}), found by argument-dependent
+//      lookup; null allowed), which raises the read-only error
+//   otherwise                                               -> State::open
+// Refused leaves the flag word as it was. From gate 3 on, the busy flag is cleared when the
+// gates object ends, also when an exception passes, except for Kind::resend, which never
+// changes it. Kind::child with the busy flag set runs gates 1 and 4 only and answers
+// State::receiving: the adapter applies a child reference received from the other end.
+//
+// sendNow(mark) decides between writing now (true) and deferring (false) once the gates
+// are open; `mark(record, noted)` keeps the record's note of the change in step:
+//   scheduled-sending bit clear: the current record (an InternalException without one);
+//     prepareImmediateTransmission(id, !sufficient) for Kind::plain and Kind::child, or
+//     prepareImmediateTransmission(id, false) and sufficient for Kind::member; true:
+//     mark(record, false) and write now; false: mark(record, true) and defer;
+//   scheduled-sending bit set: write now, the record untouched, when the flush-in-progress
+//     bit is set or the buffer is sufficient and the buffer-hold bit is clear; else defer:
+//     createFlowOut(this adapter, no connection, false, deferredFlowStart) on the adapter's
+//     demultiplexer (an InternalException without one), then, when a current record
+//     exists, attrIdIs(id) and mark(record, true).
+// "sufficient" is the output's hasSufficientBuffer(), asked once.
+template <class E>
+class AttrLogGates {
+ public:
+  enum class Kind : std::uint8_t { plain, member, child, resend };
+  enum class State : std::uint8_t { refused, closed, open, receiving };
+
+  template <class A>
+  AttrLogGates(AttrLogAdapter<E>& adapter, A /*trait*/, Kind kind)
+      : adapter_(adapter), id_(A::id), kind_(kind), busy_(adapter) {
+    std::uint32_t const flags = adapter.flags();
+    if ((flags & AttrLogFlag::syncModeApplied) != 0) {
+      return;
+    }
+    bool const busy = (flags & AttrLogFlag::busy) != 0;
+    if (busy && kind == Kind::child) {
+      busy_.armed = true;
+      state_ = reached() ? State::receiving : State::closed;
+      return;
+    }
+    if (!busy && adapter.handlingFlowInFor(id_)) {
+      return;
+    }
+    busy_.armed = kind != Kind::resend;
+    state_ = State::closed;
+    if ((flags & (AttrLogFlag::childAdapter | AttrLogFlag::notSending)) != 0 ||
+        (flags & AttrLogFlag::attached) == 0 || busy || !reached()) {
+      return;
+    }
+    if (adapter.flag(AttrLogFlag::readOnly) && !adapter.convertedToWritable(false)) {
+      adapter.doThrowReadOnly(Ptr<KynAttr const>(kynAttributeDescriptor(A{})));
+    }
+    state_ = State::open;
+  }
+
+  AttrLogGates(AttrLogGates const&) = delete;
+  AttrLogGates& operator=(AttrLogGates const&) = delete;
+  ~AttrLogGates() = default;
+
+  State state() const noexcept { return state_; }
+  // The adapter's output and entity, once the gates are open or receiving.
+  Ptr<NboAttrLog::Out> const& out() const noexcept { return out_; }
+  E& entity() const noexcept { return *entity_; }
+
+  template <class Mark>
+  bool sendNow(Mark&& mark) {
+    bool const sufficient = out_->hasSufficientBuffer();
+    std::uint32_t const flags = adapter_.flags();
+    if ((flags & AttrLogFlag::scheduledSending) == 0) {
+      Ptr<AttrLogFlowOut<E>> const record = adapter_.flowOut();
+      if (!record) {
+        throwInternalException("an adapter sends unscheduled without a flow-out record");
+      }
+      bool const now = kind_ == Kind::member
+                           ? adapter_.prepareImmediateTransmission(id_, false) && sufficient
+                           : adapter_.prepareImmediateTransmission(id_, !sufficient);
+      mark(*record, !now);
+      return now;
+    }
+    if ((flags & AttrLogFlag::flushInProgress) != 0 ||
+        (sufficient && (flags & AttrLogFlag::bufferHold) == 0)) {
+      return true;
+    }
+    Ptr<NboAttrLog::Demuxer> const demuxer(adapter_.streamDemuxer());
+    if (!demuxer) {
+      throwInternalException("an adapter defers a change without a demultiplexer");
+    }
+    demuxer->createFlowOut(Ptr<StreamAdapter>(&adapter_), noConnection(), false, deferredFlowStart);
+    if (Ptr<AttrLogFlowOut<E>> const record = adapter_.flowOut()) {
+      record->attrIdIs(id_);
+      mark(*record, true);
+    }
+    return false;
+  }
+
+ private:
+  // Clears the adapter's busy flag when the gates end, once armed.
+  struct BusyGuard {
+    explicit BusyGuard(AttrLogAdapter<E>& adapter) noexcept : adapter(adapter) {}
+    BusyGuard(BusyGuard const&) = delete;
+    BusyGuard& operator=(BusyGuard const&) = delete;
+    ~BusyGuard() {
+      if (armed) {
+        adapter.flagsIs(AttrLogFlag::busy, false);
+      }
+    }
+    AttrLogAdapter<E>& adapter;
+    bool armed = false;
+  };
+
+  // Whether the adapter has an output and a live entity to write, taking both.
+  bool reached() {
+    out_ = adapter_.nboAttrLogOut();
+    entity_ = static_cast<E*>(adapter_.kynNotifierEntity());
+    return out_ && entity_ != nullptr;
+  }
+
+  AttrLogAdapter<E>& adapter_;
+  AttributeId id_;
+  Kind kind_;
+  State state_ = State::refused;
+  Ptr<NboAttrLog::Out> out_;
+  Ptr<E> entity_;
+  BusyGuard busy_;
+};
+
+// The transactions that an adapter opens for its own keyed collections and children, in id
+// order, while it applies a received change (busy flag) and its log runs (mode below 2):
+// beginnings while it resynchronizes, ends otherwise.
+template <class E>
+void ownTransactions(AttrLogAdapter<E>& adapter) {
+  NboAttrLog::Demuxer const* const demuxer = adapter.streamDemuxer();
+  if (demuxer == nullptr || demuxer->mode() >= firstStoppedMode ||
+      !adapter.flag(AttrLogFlag::busy)) {
+    return;
+  }
+  auto const type = adapter.syncMode() == StreamAdapter::SyncMode::resynchronizing
+                        ? NboAttrLog::AttrTransactionType::begin
+                        : NboAttrLog::AttrTransactionType::end;
+  E::forEachAttribute([&]<class A>(A) {
+    if constexpr (isKeyed<A> || A::kind == AttrKind::child) {
+      adapter.handleAttrTransaction(A::id, type, 0);
+    }
+  });
+}
+
+// Unlinks a forwarder from its entity and from its adapter, and lets it go.
+template <class Forwarder>
+void forwarderDel(Ptr<Forwarder>& forwarder) {
+  if (!forwarder) {
+    return;
+  }
+  forwarder->isRegisteredNotifieeIs(false);
+  forwarder->notifierIs(nullptr);
+  forwarder->kynReactorAdapterIs(nullptr);
+  forwarder = nullptr;
+}
+
+// The child's adapter on an output when it is of the child's own adapter class, else null.
+template <class A>
+Ptr<typename A::Value::KynNboAttrLogSa> childAdapterOn(Ptr<typename A::Value> const& child,
+                                                       Ptr<NboAttrLog::Out> const& out) {
+  using ChildAdapter = typename A::Value::KynNboAttrLogSa;
+  if (!child || !out) {
+    return nullptr;
+  }
+  Ptr<Entity::KynNboAttrLogSa> const found =
+      child->kynNboAttrLogSa(Ptr<NboAttrLog::Out const>(out));
+  return Ptr<ChildAdapter>(dynamic_cast<ChildAdapter*>(found.ptr()));
+}
+
+}  // namespace Kyn::detail
+
+namespace Kyn {
+
+// The flow-out record.
+
+template <class E>
+AttrLogFlowOut<E>::AttrLogFlowOut(Ptr<NboAttrLog::Out> const& out,
+                                  Ptr<Entity::KynNboAttrLogSa> const& adapter,
+                                  ConnectDesc const& connection, bool flag, AttributeId start)
+    : NboAttrLog::FlowOut(out, adapter, connection, flag, start) {
+  auto const from = static_cast<std::uint32_t>(start);
+  E::forEachAttribute([&]<class A>(A) {
+    if constexpr (isReplicated<A>) {
+      auto const id = static_cast<std::uint32_t>(A::id);
+      this->template bitIs<A>(isKeyed<A> ? from > id : from <= id);
+    }
+  });
+}
+
+template <class E>
+bool AttrLogFlowOut<E>::hasDirtyAttributes() const {
+  bool owed = NboAttrLog::FlowOut::hasDirtyAttributes();
+  E::forEachAttribute([&]<class A>(A) {
+    if constexpr (isKeyed<A>) {
+      owed = owed || !this->template bit<A>() || this->template dirtyKeys<A>().count() != 0;
+    } else if constexpr (isReplicated<A>) {
+      owed = owed || this->template bit<A>();
+    }
+  });
+  return owed;
+}
+
+template <class E>
+template <class A>
+bool AttrLogFlowOut<E>::bit() const noexcept {
+  constexpr unsigned at = dirtyBitOf<A>();
+  static_assert(at != 0, "only a replicated attribute has a bit");
+  return (bits_[at / 32] & (std::uint32_t{1} << (at % 32))) != 0;
+}
+
+template <class E>
+template <class A>
+void AttrLogFlowOut<E>::bitIs(bool on) noexcept {
+  constexpr unsigned at = dirtyBitOf<A>();
+  static_assert(at != 0, "only a replicated attribute has a bit");
+  std::uint32_t const mask = std::uint32_t{1} << (at % 32);
+  bits_[at / 32] = on ? (bits_[at / 32] | mask) : (bits_[at / 32] & ~mask);
+}
+
+template <class E>
+template <class A>
+void AttrLogFlowOut<E>::dirtyKeyIs(typename A::Key const& key, bool flag) {
+  if (MapMember<typename A::Key, bool>* const present = dirtyKeys<A>()[key]) {
+    present->valueIs(flag);
+    return;
+  }
+  newDirtyKey<A>(key, flag);
+}
+
+template <class E>
+template <class A>
+Ptr<MapMember<typename A::Key, bool>> AttrLogFlowOut<E>::newDirtyKey(typename A::Key const& key,
+                                                                     bool flag) {
+  Ptr<MapMember<typename A::Key, bool>> entry = make<MapMember<typename A::Key, bool>>(key, flag);
+  dirtyKeys<A>().kynInsert(entry);
+  return entry;
+}
+
+template <class E>
+template <class A>
+bool AttrLogFlowOut<E>::dirtyKeyDel(typename A::Key const& key) {
+  Ptr<MapMember<typename A::Key, bool>> const present(dirtyKeys<A>()[key]);
+  if (!present) {
+    return false;
+  }
+  bool const flag = present->value();
+  dirtyKeys<A>().deleteMember(present);
+  return flag;
+}
+
+template <class E>
+template <class A>
+bool AttrLogFlowOut<E>::dirtyKeyDel(typename DirtyKeys<A>::Iterator& at) {
+  if (!at) {
+    return false;
+  }
+  // By its key: the entry stays the iterator's, so its next step goes on from there.
+  typename A::Key const key = at->key();
+  return dirtyKeyDel<A>(key);
+}
+
+// The forwarding notifiee.
+
+template <class E, class Adapter>
+AttrLogForwarder<E, Adapter>::AttrLogForwarder(Ptr<E> const& entity, Adapter* adapter)
+    : adapter_(adapter) {
+  // Registered first, so binding links it; its reactor being the adapter, at the head.
+  this->isRegisteredNotifieeIs(true);
+  this->notifierIs(entity);
+  this->isWeakReferenceIs(true);
+}
+
+template <class E, class Adapter>
+Ptr<PtrInterface::NotifieeConst> AttrLogForwarder<E, Adapter>::kynReactor() const {
+  return Ptr<PtrInterface::NotifieeConst>(kynRawReactor());
+}
+
+template <class E, class Adapter>
+void AttrLogForwarder<E, Adapter>::hasNotificationActiveIs(bool active) {
+  if (active == this->hasNotificationActive()) {
+    return;
+  }
+  // Off unlinks it, remembering whether it was linked; on relinks it only then.
+  PtrInterface::NotifieeConst::hasNotificationActiveIs(active);
+  if (adapter_ != nullptr && !this->kynMarkedForDeletion()) {
+    // Through the reactor base: the adapter may still be in the making.
+    kynRawReactor()->hasNotificationActiveIs(active);
+  }
+}
+
+template <class E, class Adapter>
+void AttrLogForwarder<E, Adapter>::kynDoZombieReactors(bool marked) {
+  if (marked == this->kynMarkedForDeletion()) {
+    return;
+  }
+  if (this->notifier() != nullptr) {
+    hasNotificationActiveIs(!marked);
+  }
+  this->kynMarkedForDeletionIs(marked);
+}
+
+template <class E, class Adapter>
+void AttrLogForwarder<E, Adapter>::onZeroReferences() {
+  if (adapter_ != nullptr) {
+    adapter_->Entity::KynNboAttrLogSa::onZeroReferences();
+  }
+  hasNotificationActiveIs(false);
+}
+
+template <class E, class Adapter>
+void AttrLogForwarder<E, Adapter>::onNotificationException(AttributeId id) {
+  if (adapter_ != nullptr) {
+    adapter_->Entity::KynNboAttrLogSa::onNotificationException(id);
+  }
+}
+
+// The adapter: construction, binding and notification.
+
+template <class E>
+AttrLogAdapter<E>::AttrLogAdapter(Kyn_BitSet bits, Ptr<E> const& entity, std::uint32_t number,
+                                  Ptr<NboAttrLog::Out> const& out, PtrInterface* context)
+    : Entity::KynNboAttrLogSa(bits, number, out, context) {
+  // Undoes what the steps below did when one of them throws; the runtime base is then
+  // destroyed as the exception leaves.
+  struct Undo {
+    explicit Undo(AttrLogAdapter& adapter) noexcept : adapter(adapter) {}
+    Undo(Undo const&) = delete;
+    Undo& operator=(Undo const&) = delete;
+    ~Undo() {
+      if (armed) {
+        adapter.isWeakReferenceIs(false);
+        detail::forwarderDel(adapter.forwarder_);
+        adapter.entity_ = nullptr;
+      }
+    }
+    AttrLogAdapter& adapter;
+    bool armed = true;
+  } undo(*this);
+
+  // The concrete class is still in the making: its address is that of this base, and the
+  // forwarder only keeps it until the making is done.
+  auto* const self = static_cast<Self*>(static_cast<void*>(this));
+  forwarder_ = make<typename Self::KynNboAttrLogSaAdapter_>(entity, self);
+  forwarder_->hasNotificationActiveIs(true);
+  if (flag(AttrLogFlag::weakReference)) {
+    isWeakReferenceIs(true);
+  }
+  kynRegisteredIs(false);
+  AttrLogAdapter::notifierIs(entity);
+  // The removals of the transactions' ends would reach the concrete class's writers before
+  // it is made; they run with the busy flag set, so those writers would send nothing.
+  forwarder_->kynReactorAdapterIs(nullptr);
+  detail::ownTransactions(*this);
+  forwarder_->kynReactorAdapterIs(self);
+  undo.armed = false;
+}
+
+template <class E>
+AttrLogAdapter<E>::~AttrLogAdapter() {
+  if (entity_ != nullptr && kynNotifierEntity() == nullptr) {
+    kynNotifierGone();  // the entity has ended: there is nothing of it to release
+    entity_ = nullptr;
+  }
+  // The base destructor drops the reference of a bound notifier; a weak one takes it now.
+  isWeakReferenceIs(false);
+  detail::forwarderDel(forwarder_);
+  entity_ = nullptr;
+}
+
+template <class E>
+Ptr<E> AttrLogAdapter<E>::notifier() const {
+  return Ptr<E>(static_cast<E*>(kynNotifierEntity()));
+}
+
+template <class E>
+Kyn::Entity* AttrLogAdapter<E>::kynNotifierEntity() const {
+  // A weak adapter's entity may end first; its forwarder, an entity reactor, is told so and
+  // forgets it, and so does the adapter.
+  if (isWeakReference() && (!forwarder_ || forwarder_->notifier() != entity_)) {
+    return nullptr;
+  }
+  return entity_;
+}
+
+template <class E>
+void AttrLogAdapter<E>::notifierIs(Ptr<PtrInterface const> const& notifier) {
+  if (entity_ != nullptr && kynNotifierEntity() == nullptr) {
+    kynNotifierGone();
+    entity_ = nullptr;
+  }
+  if (forwarder_) {
+    forwarder_->notifierIs(notifier);
+  }
+  // An object of another type binds to none.
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): the adapter writes its entity
+  auto* const next = const_cast<E*>(dynamic_cast<E const*>(notifier.ptr()));
+  if (next != entity_) {
+    bool const weak = isWeakReference();
+    // The base takes a reference on the new notifier and drops one of the old; a weak
+    // adapter holds none.
+    if (weak && entity_ != nullptr) {
+      entity_->referencesInc();
+    }
+    PtrInterface::NotifieeConst::notifierIs(Ptr<PtrInterface const>(next));
+    entity_ = next;
+    if (weak && next != nullptr) {
+      next->referencesDec();
+    }
+  }
+  kynRegisteredIs(false);
+}
+
+template <class E>
+void AttrLogAdapter<E>::hasNotificationActiveIs(bool active) {
+  if (active == hasNotificationActive()) {
+    return;
+  }
+  StreamAdapter::hasNotificationActiveIs(active);
+  if (forwarder_) {
+    forwarder_->hasNotificationActiveIs(active);
+  }
+}
+
+template <class E>
+void AttrLogAdapter<E>::kynDoZombieReactors(bool marked) {
+  if (marked == kynMarkedForDeletion()) {
+    return;
+  }
+  if (forwarder_) {
+    forwarder_->kynDoZombieReactors(marked);
+  }
+  kynMarkedForDeletionIs(marked);
+}
+
+template <class E>
+void AttrLogAdapter<E>::syncModeIs(SyncMode mode) {
+  StreamAdapter::syncModeIs(mode);
+  detail::ownTransactions(*this);
+}
+
+template <class E>
+void AttrLogAdapter<E>::doNotification(AttributeId id, void* key) {
+  E::forEachAttribute([&]<class A>(A) {
+    if constexpr (isKeyed<A>) {
+      if (id == A::id || id == -A::id) {
+        // The keyed writer itself tells a change from a removal.
+        if (key == nullptr) {
+          throwInternalException("a keyed notification without a key");
+        }
+        typename A::Key const copy = *static_cast<typename A::Key const*>(key);
+        reactKeyed<A>(copy);
+      }
+    } else if constexpr (A::kind == AttrKind::child) {
+      if (id == A::id) {
+        reactChild<A>();
+      }
+    } else if constexpr (isReplicated<A>) {
+      if (id == A::id) {
+        writeAttribute<A>();
+      }
+    }
+  });
+}
+
+template <class E>
+void AttrLogAdapter<E>::kynInstantiateSerialize() {
+  StreamAdapter::kynInstantiateSerialize();
+  E::forEachAttribute([&]<class A>(A) {
+    if constexpr (A::kind == AttrKind::child) {
+      reactChild<A>();
+    }
+  });
+}
+
+template <class E>
+void AttrLogAdapter<E>::doRemountSelf(Ptr<NboAttrLog::Out> const& out) {
+  // The children's adapters are those on the output the adapter leaves.
+  Ptr<NboAttrLog::Out> const left = nboAttrLogOut();
+  Entity::KynNboAttrLogSa::doRemountSelf(out);
+  E* const entity = static_cast<E*>(kynNotifierEntity());
+  if (entity == nullptr) {
+    return;
+  }
+  E::forEachAttribute([&]<class A>(A) {
+    if constexpr (A::kind == AttrKind::child) {
+      if (auto const adapter = detail::childAdapterOn<A>(EntityOps::childRead<A>(*entity), left)) {
+        adapter->doRemountSelf(nullptr);
+      }
+    }
+  });
+}
+
+// The flow-out record of the adapter.
+
+template <class E>
+Ptr<NboAttrLog::FlowOut> AttrLogAdapter<E>::flowOutIs(Ptr<NboAttrLog::Out> const& out,
+                                                      ConnectDesc const& connection, bool flag,
+                                                      AttributeId start) {
+  return make<typename Self::FlowOut>(out, Ptr<Entity::KynNboAttrLogSa>(this), connection, flag,
+                                      start);
+}
+
+template <class E>
+Ptr<typename AttrLogAdapter<E>::Record> AttrLogAdapter<E>::flowOut() const noexcept {
+  // Every record of the adapter is made by its flowOutIs.
+  return Ptr<Record>(static_cast<Record*>(StreamAdapter::flowOut().ptr()));
+}
+
+template <class E>
+void AttrLogAdapter<E>::freeResyncState(Ptr<NboAttrLog::FlowOut> const& record) {
+  if (!record) {
+    throwInternalException("freeResyncState without a flow-out record");
+  }
+  E::forEachAttribute([&]<class A>(A) {
+    if constexpr (isKeyed<A>) {
+      if (record->attrId() != A::id) {
+        return;
+      }
+      static_cast<void>(NboAttrLog::kynFlowOutBookmarkDeq<typename A::Key>(record));
+      if constexpr (isPiecedString<A>) {
+        static_cast<void>(NboAttrLog::kynFlowOutValueDeq(record));
+        static_cast<void>(NboAttrLog::kynFlowOutValueKeyDeq<typename A::Key>(record));
+      }
+    }
+  });
+}
+
+// The plain writers.
+
+template <class E>
+template <class A>
+void AttrLogAdapter<E>::writeAttribute() {
+  static_assert(A::kind == AttrKind::plain, "a plain attribute's writer");
+  using Gates = detail::AttrLogGates<E>;
+  Gates gates(*this, A{}, Gates::Kind::plain);
+  if (gates.state() != Gates::State::open) {
+    return;
+  }
+  if (!gates.sendNow([](Record& record, bool noted) { record.template bitIs<A>(noted); })) {
+    return;
+  }
+  NboAttrLog::MsgHeader header{entityId(), A::id};
+  AttrLogValue::headerFieldsIs<typename A::Value>(header);
+  detail::attrLogMessage(gates.out(), header, [&](Ptr<NboAttrLog::Out> const& out) {
+    AttrLogValue::write(out, EntityOps::read<A>(gates.entity()));
+  });
+}
+
+// The flush.
+
+template <class E>
+AttributeId AttrLogAdapter<E>::handleAttrFlowOut(AttributeId id) {
+  constexpr AttributeId first = detail::firstReplicatedId<E>();
+  constexpr AttributeId last = detail::lastReplicatedId<E>();
+  Ptr<Record> const record = flowOut();
+  HandlingScheduledFlowOutAnchor const anchor(Ptr<KynNboAttrLogSa>(this), record != nullptr);
+  if (record) {
+    record->kynDataBitsIs(record->dataBits() & ~NboAttrLog::FlowOut::pauseBit);
+    // Each abort is taken out behind the walk, which finds its place again after it.
+    for (NboAttrLog::FlowOut::PendingAborts::IteratorConst at(&record->pendingAborts()); at;
+         at.advance()) {
+      AttributeId const aborted = at->key();
+      sendTransactionMarker(aborted, AttrTransactionType::abort, 0);
+      record->pendingAbortDel(aborted);
+    }
+  }
+  AttributeId start = id;
+  if (id < detail::firstEntityAttributeId) {
+    if (AttributeId const resume = StreamAdapter::handleAttrFlowOut(id); resume != 0) {
+      return resume;
+    }
+    if (first == 0) {
+      return 0;
+    }
+    if (!continueFlowOut()) {
+      return first;
+    }
+    start = first;
+  } else if (!detail::isReplicatedId<E>(id)) {
+    return 0;
+  }
+  if (!record) {
+    throwInternalException("a flush without a flow-out record");
+  }
+
+  // After each attribute the walk goes on, or stops with the id where the next call
+  // resumes (0: nothing left).
+  std::optional<AttributeId> stop;
+  bool stopAtNext = false;
+  E::forEachAttribute([&]<class A>(A) {
+    if constexpr (isReplicated<A>) {
+      if (stop || A::id < start) {
+        return;
+      }
+      if (stopAtNext) {
+        stop = A::id;
+        return;
+      }
+      record->attrIdIs(A::id);
+      bool collectionDone = true;
+      if constexpr (isKeyed<A>) {
+        collectionDone = serializeColl<A>();
+      } else if constexpr (A::kind == AttrKind::child) {
+        if (record->template bit<A>()) {
+          reactChild<A>();
+        }
+      } else if (record->template bit<A>()) {
+        writeAttribute<A>();
+      }
+      // Paused here, this attribute again; after the last, nothing; while the flow may go
+      // on, the next one; else the next one, unless a collection is not done or nothing
+      // is owed any more.
+      bool const paused = (record->dataBits() & NboAttrLog::FlowOut::pauseBit) != 0;
+      bool const atEnd = !paused && A::id == last;
+      if (!paused && !atEnd && continueFlowOut()) {
+        return;
+      }
+      if (paused || (!atEnd && !collectionDone)) {
+        stop = A::id;
+      } else if (atEnd || (isKeyed<A> && !record->hasDirtyAttributes())) {
+        stop = 0;
+      } else {
+        stopAtNext = true;
+      }
+    }
+  });
+  return stop.value_or(0);
+}
+
+// Child references.
+
+template <class E>
+template <class A>
+void AttrLogAdapter<E>::reactChild() {
+  static_assert(A::kind == AttrKind::child, "a child attribute's writer");
+  using Gates = detail::AttrLogGates<E>;
+  using ChildAdapter = typename A::Value::KynNboAttrLogSa;
+  Gates gates(*this, A{}, Gates::Kind::child);
+  Kyn_BitSet const childBits(flags() & Kyn_BitSet::notificationBitMask().value() &
+                             ~AttrLogFlag::notForChildren);
+  Ptr<NboAttrLog::Out> const& own = gates.out();
+
+  if (gates.state() == Gates::State::receiving) {
+    // The peer's child reference is being applied through the entity's child mutator; the
+    // input stands at the entity id of the peer's child adapter, after the child's name.
+    Ptr<typename A::Value> const child = EntityOps::childRead<A>(gates.entity());
+    if (!child) {
+      return;
+    }
+    Ptr<NboAttrLog::In> const in = own->reverseLog();
+    NboAttrLog::Demuxer* const demuxer = demuxFor(Ptr<NboAttrLog::In const>(in));
+    if (demuxer == nullptr) {
+      throwInternalException("a child reference arrived without a demultiplexer");
+    }
+    Ptr<Entity::KynNboAttrLogSa> const adapter =
+        child->kynNboAttrLogSaIs(childBits, 1, own, msgChannelEntry());
+    adapter->doEntityIdIs(NboAttrLog::Demuxer::fromLog(in->nextEntityId()), demuxer, true);
+    // Every id on the log is unified, so the parent's id is never written back into the
+    // input for the runtime to patch the reference with.
+    adapter->flagsIs(AttrLogFlag::childAdapter, false);
+    return;
+  }
+  if (gates.state() != Gates::State::open) {
+    return;
+  }
+  if (!gates.sendNow([](Record& record, bool noted) { record.template bitIs<A>(noted); })) {
+    return;
+  }
+  Ptr<typename A::Value> const child = EntityOps::childRead<A>(gates.entity());
+  if (!child) {
+    detail::attrLogMessage(own, NboAttrLog::MsgHeader{entityId(), -A::id},
+                           [](Ptr<NboAttrLog::Out> const&) {});
+    return;
+  }
+  Ptr<NboAttrLog::Demuxer> const demuxer(streamDemuxer());
+  Ptr<ChildAdapter> adapter;
+  for (int attempt = 1; !adapter; ++attempt) {
+    try {
+      Expect const scope(EntityIdUnavailableException::id);
+      adapter = childAdapterIs<A>(childBits, child, 1, own, msgChannelEntry());
+    } catch (EntityIdUnavailableException const&) {
+      // Written once the child's adapter has its id: the flush stops here and comes back.
+      Ptr<Record> record = flowOut();
+      if (!record && demuxer) {
+        demuxer->createFlowOut(Ptr<StreamAdapter>(this), detail::noConnection(), false,
+                               detail::deferredFlowStart);
+        record = flowOut();
+        if (record) {
+          record->attrIdIs(A::id);
+        }
+      }
+      if (!record) {
+        throwInternalException("a child reference deferred without a flow-out record");
+      }
+      record->template bitIs<A>(true);
+      record->kynDataBitsIs(record->dataBits() | NboAttrLog::FlowOut::pauseBit);
+      return;
+    } catch (AttrLogRecordException const&) {
+      if (attempt == detail::childReferenceAttempts) {
+        throw;
+      }
+    }
+  }
+  doFixChildFlags(adapter);
+  if (syncMode() == SyncMode::resynchronizing || flag(AttrLogFlag::flushInProgress)) {
+    adapter->doThis();
+  }
+}
+
+template <class E>
+template <class A>
+Ptr<typename A::Value::KynNboAttrLogSa> AttrLogAdapter<E>::childAdapterIs(
+    Kyn_BitSet bits, Ptr<typename A::Value> const& child, std::uint32_t number,
+    Ptr<NboAttrLog::Out> const& /*out*/, PtrInterface* entry) {
+  using ChildAdapter = typename A::Value::KynNboAttrLogSa;
+  // Everything happens on this adapter's own output, whatever output is given.
+  Ptr<NboAttrLog::Out> const own = nboAttrLogOut();
+  if (!own || !child) {
+    throwInternalException("a child adapter asked for without an output or a child");
+  }
+  Ptr<ChildAdapter> adapter = detail::childAdapterOn<A>(child, own);
+  if (adapter) {
+    Kyn_BitSet word = adapter->kyn_bitSet();
+    word.notificationFlagsIs(bits);
+    adapter->kyn_bitSetIs(word);
+    if (word.has(AttrLogFlag::noChildRecord)) {
+      return adapter;
+    }
+  } else {
+    adapter = make<ChildAdapter>(bits, child, number, own, entry);
+    adapter->hasNotificationActiveIs(true);
+    adapter->kynOnInit();
+  }
+  if (!adapter->hasUnifiedEntityId()) {
+    // A reference without the child adapter's id would bind the other end to nothing.
+    throw EntityIdUnavailableException("the child adapter of " + child->fullName() +
+                                       " has no entity id yet");
+  }
+  detail::attrLogMessage(
+      own, NboAttrLog::MsgHeader{entityId(), A::id, 1, 0, detail::childReferenceWord, 0},
+      [&](Ptr<NboAttrLog::Out> const& out) {
+        *out << String8(child->name()) << adapter->entityId();
+      });
+  return adapter;
+}
+
+template <class E>
+template <class A>
+Ptr<typename A::Value::KynNboAttrLogSa> AttrLogAdapter<E>::childAdapterDel(
+    Ptr<typename A::Value> const& child) {
+  auto adapter = detail::childAdapterOn<A>(child, nboAttrLogOut());
+  if (adapter) {
+    adapter->doRemountSelf(nullptr);
+  }
+  return adapter;
+}
+
+// The entity introduction.
+
+template <class E>
+void AttrLogAdapter<E>::doSerializeOrphan() {
+  Ptr<NboAttrLog::Out> const out = nboAttrLogOut();
+  Ptr<E> const entity = notifier();
+  if (!out || !entity) {
+    throwInternalException("an entity introduction without an output or an entity");
+  }
+  using Section = NboAttrLog::PayloadSection;
+  detail::attrLogMessage(out,
+                         NboAttrLog::MsgHeader{NboAttrLog::Demuxer::logEntityId,
+                                               NboAttrLog::Demuxer::introductionId, 1, 0, 0, 0},
+                         [&](Ptr<NboAttrLog::Out> const& to) {
+                           to->currentPayloadSectionIs(Section::first);
+                           *to << TypeId(E::_fwkType()->qualifiedName());
+                           to->currentPayloadSectionIs(Section::third);
+                           *to << String8(entity->name());
+                           to->currentPayloadSectionIs(Section::fourth);
+                           *to << entityId();
+                         });
+  doThis();
+}
+
+}  // namespace Kyn

@@ -1,0 +1,182 @@
+#include <OstraVorn/platform/log/Demuxer.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace Kyn::NboAttrLog {
+
+namespace {
+std::mutex& managerLock() {
+  static std::mutex lock;
+  return lock;
+}
+}  // namespace
+
+DemuxerManager& globalNboAttrLogDemuxerManager() noexcept {
+  static DemuxerManager manager;
+  return manager;
+}
+
+Demuxer::Demuxer(Ptr<Out> out, Ptr<In> in) : out_(std::move(out)), in_(std::move(in)) {
+  if (!out_ || !in_) {
+    throwInternalException("a demultiplexer needs an output and an input");
+  }
+  in_->demuxerIs(this);
+  std::lock_guard const guard(managerLock());
+  DemuxerManager& manager = globalNboAttrLogDemuxerManager();
+  Demuxer** at = &manager.first_;
+  while (*at != nullptr) {
+    at = &(*at)->managerNext_;
+  }
+  *at = this;
+}
+
+Demuxer::~Demuxer() {
+  {
+    std::lock_guard const guard(managerLock());
+    Demuxer** at = &globalNboAttrLogDemuxerManager().first_;
+    while (*at != this) {
+      at = &(*at)->managerNext_;
+    }
+    *at = managerNext_;
+  }
+  in_->demuxerIs(nullptr);
+  flushQueue_.clear();
+  // The flow-ins free what they hold; then the adapters go, and with them their reactors.
+  flowIns_.clear();
+  auto adapters = std::move(adapters_);
+  for (auto& [id, adapter] : adapters) {
+    adapter->demuxer_ = nullptr;
+    adapter->kynFlowOutIs(nullptr);
+  }
+}
+
+Ptr<StreamAdapter> Demuxer::reactor(EntityId const& id) const {
+  auto const found = adapters_.find(id);
+  return found == adapters_.end() ? nullptr : found->second;
+}
+
+Ptr<StreamAdapter> Demuxer::reactorDel(EntityId const& id) {
+  auto const found = adapters_.find(id);
+  if (found == adapters_.end()) {
+    return nullptr;
+  }
+  Ptr<StreamAdapter> adapter = std::move(found->second);
+  adapters_.erase(found);
+  flowInDel(id);
+  std::erase(flushQueue_, adapter);
+  adapter->demuxer_ = nullptr;
+  adapter->kynFlowOutIs(nullptr);
+  return adapter;
+}
+
+EntityId Demuxer::newEntityId() noexcept {
+  ++nextId_;
+  return EntityId(nextId_ * 2 + 1, 0);
+}
+
+Ptr<FlowOut> Demuxer::createFlowOut(Ptr<StreamAdapter> const& adapter,
+                                    ConnectDesc const& connection, bool flag, AttributeId start) {
+  if (!adapter) {
+    throwInternalException("createFlowOut without an adapter");
+  }
+  Ptr<FlowOut> held = adapter->flowOut();
+  if (held && static_cast<std::uint32_t>(start) >= static_cast<std::uint32_t>(held->start())) {
+    flushQueueIs(adapter.ptr(), false);
+    return held;
+  }
+  Ptr<FlowOut> fresh = adapter->flowOutIs(adapter->nboAttrLogOut(), connection, flag, start);
+  if (!fresh) {
+    throwInternalException("an adapter made no flow-out record");
+  }
+  if (held) {
+    // The new record owes more than the old one; what the old one owed the other end in
+    // aborts, a half-sent string's included, it owes too.
+    bool const halfSent = held->valueIter() != nullptr;
+    adapter->freeResyncState(held);
+    if (halfSent) {
+      fresh->pendingAbortIs(held->attrId(), true);
+    }
+    for (auto at = held->pendingAborts().begin(); at; at.advance()) {
+      fresh->pendingAbortIs(at->key(), true);
+    }
+  }
+  adapter->kynFlowOutIs(fresh);
+  flushQueueIs(adapter.ptr(), false);
+  return fresh;
+}
+
+Ptr<FlowIn> Demuxer::flowIn(EntityId const& id) const noexcept {
+  auto const found = flowIns_.find(id);
+  return found == flowIns_.end() ? nullptr : found->second;
+}
+
+Ptr<FlowIn> Demuxer::flowInIs(EntityId const& id) {
+  Ptr<FlowIn>& slot = flowIns_[id];
+  if (!slot) {
+    slot = make<FlowIn>(id);
+  }
+  return slot;
+}
+
+void Demuxer::flowInDel(EntityId const& id) {
+  auto const found = flowIns_.find(id);
+  if (found == flowIns_.end()) {
+    return;
+  }
+  Ptr<FlowIn> const flowIn = found->second;
+  if (flowIn->iter() != nullptr || flowIn->idx() != nullptr) {
+    if (Ptr<StreamAdapter> const adapter = reactor(id)) {
+      adapter->handleAttrTransaction(flowIn->aid(), StreamAdapter::AttrTransactionType::abort, 0);
+    }
+  }
+  flowIns_.erase(id);
+}
+
+// NOLINTNEXTLINE(readability-convert-member-functions-to-static): a runtime's policy
+bool Demuxer::checkEphemeralEntityDeletion(Entity* /*child*/, EntityId const& /*id*/,
+                                           bool /*flag*/) const {
+  // This runtime makes no ephemeral entities: a child of the name asked for is kept.
+  return false;
+}
+
+void Demuxer::errorIs(std::exception_ptr error) {
+  if (error) {
+    errors_.push_back(std::move(error));
+  }
+}
+
+void Demuxer::raiseError() {
+  if (errors_.empty()) {
+    return;
+  }
+  std::exception_ptr const error = errors_.front();
+  errors_.erase(errors_.begin());
+  std::rethrow_exception(error);
+}
+
+void Demuxer::flushQueueIs(StreamAdapter* adapter, bool first) {
+  auto const found = std::find(flushQueue_.begin(), flushQueue_.end(), adapter);
+  if (found != flushQueue_.end()) {
+    if (first) {
+      std::rotate(flushQueue_.begin(), found, found + 1);
+    }
+    return;
+  }
+  Ptr<StreamAdapter> held(adapter);
+  if (first) {
+    flushQueue_.insert(flushQueue_.begin(), std::move(held));
+  } else {
+    flushQueue_.push_back(std::move(held));
+  }
+}
+
+}  // namespace Kyn::NboAttrLog
+
+namespace Kyn {
+
+NboAttrLog::Demuxer* demuxFor(Ptr<NboAttrLog::In const> const& in) noexcept {
+  return in ? in->demuxer() : nullptr;
+}
+
+}  // namespace Kyn

@@ -1,0 +1,168 @@
+// The demultiplexer of one attribute log: it owns the adapters of the log by entity id,
+// routes every message that arrives to its adapter, keeps the flow-in records of the
+// entities receiving strings in pieces, and runs the flush of the adapters that hold a
+// flow-out record, as far as the output has room.
+//
+// Entity ids are given out by the end that publishes an entity, always unified (lowest bit
+// set). On the log an id is written as its owner sees it; the reading end flips the low bit
+// of the second word, so each end tells its own ids from the other end's and the two never
+// collide.
+#pragma once
+
+#include <OstraVorn/framework/Entity.h>
+#include <OstraVorn/framework/Ptr.h>
+#include <OstraVorn/platform/log/EntityId.h>
+#include <OstraVorn/platform/log/Flow.h>
+#include <OstraVorn/platform/log/In.h>
+#include <OstraVorn/platform/log/Out.h>
+#include <OstraVorn/platform/log/StreamAdapter.h>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+namespace Kyn::NboAttrLog {
+
+class DemuxerManager;
+
+struct EntityIdHash {
+  std::size_t operator()(EntityId const& id) const noexcept {
+    return std::hash<std::uint64_t>()(std::uint64_t{id.first()} << 32 | id.second());
+  }
+};
+
+class Demuxer : public PtrInterface {
+ public:
+  // The reserved id of the log itself, under which entities are introduced.
+  static constexpr EntityId logEntityId{1, 0};
+  static constexpr AttributeId introductionId = 136;
+  static constexpr AttributeId syncModeId = 135;
+
+  // A demultiplexer for the log that `out` writes and `in` reads; it enters the global
+  // manager until it ends.
+  Demuxer(Ptr<Out> out, Ptr<In> in);
+  ~Demuxer() override;
+
+  Ptr<Out> const& out() const noexcept { return out_; }
+  Ptr<In> const& in() const noexcept { return in_; }
+
+  // The adapter bound to an entity id, or null.
+  Ptr<StreamAdapter> reactor(EntityId const& id) const;
+  // Unbinds and returns the adapter of an id, dropping its record and flow-in.
+  Ptr<StreamAdapter> reactorDel(EntityId const& id);
+  // Every adapter bound here, in no particular order.
+  std::vector<Ptr<StreamAdapter>> reactors() const;
+  // A new unified entity id owned by this end.
+  EntityId newEntityId() noexcept;
+  // An id as read from the log, in this end's view (see above).
+  static EntityId fromLog(EntityId const& id) noexcept {
+    return EntityId(id.first(), id.second() ^ 1u);
+  }
+  // Whether this end gave out the id, and so publishes its entity.
+  static bool ownsId(EntityId const& id) noexcept { return (id.second() & 1u) == 0; }
+
+  // Makes the adapter's flow-out record when it has none, through its flowOutIs, and
+  // queues the adapter for the flush. A record made with a start below the one held
+  // replaces it (its resume state freed and half-sent strings aborted first). Answers the
+  // adapter's current record.
+  Ptr<FlowOut> createFlowOut(Ptr<StreamAdapter> const& adapter, ConnectDesc const& connection,
+                             bool flag, AttributeId start);
+
+  Ptr<FlowIn> flowIn(EntityId const& id) const noexcept;
+  Ptr<FlowIn> flowInIs(EntityId const& id);
+  // Drops a flow-in; the adapter is first handed an abort for what it holds.
+  void flowInDel(EntityId const& id);
+
+  void unknownEnumsInc(std::uint32_t count) noexcept { unknownEnums_ += count; }
+  std::uint64_t unknownEnums() const noexcept { return unknownEnums_; }
+  // Whether a child of that name, already present, must be made anew for the peer's id.
+  bool checkEphemeralEntityDeletion(Entity* child, EntityId const& id, bool flag) const;
+
+  // Below 2 while the log runs; the adapters open their own transactions only then.
+  std::uint32_t mode() const noexcept { return mode_; }
+  void modeIs(std::uint32_t mode) noexcept { mode_ = mode; }
+
+  // The adapter and attribute of the message being applied, for the echo test.
+  StreamAdapter const* applyingAdapter() const noexcept { return applyingAdapter_; }
+  AttributeId applyingId() const noexcept { return applyingId_; }
+
+  // Runs the flush of the queued adapters while the output has room.
+  void flush();
+  // Handles the current message of the input: a marker, an introduction, or a message
+  // for an adapter. An unknown entity id is skipped.
+  void deliver();
+  // What an introduction from the other end makes: the entity for a type and a name, with
+  // the notification bits of its adapter. Without one, or when it answers null, the type's
+  // descriptor makes a new entity.
+  using Introduced = std::function<Ptr<Entity>(String8 const& type, Name const& name,
+                                               PtrInterface::NotifieeConst::Kyn_BitSet& bits)>;
+  void introducedIs(Introduced introduced) { introduced_ = std::move(introduced); }
+
+  // Errors that writers raised while the entities' notification passes ran.
+  void errorIs(std::exception_ptr error);
+  // Raises the first error kept, if any, and forgets it.
+  void raiseError();
+
+  // Queues an adapter for the flush, at the front when `first`.
+  void flushQueueIs(StreamAdapter* adapter, bool first);
+
+ private:
+  friend class ::Kyn::StreamAdapter;
+  friend class DemuxerManager;
+
+  // How far one adapter's flush got in a call of flush().
+  enum class FlushOutcome : std::uint8_t {
+    done,     // its record is dropped and it left the queue
+    resting,  // it stays queued, but can do nothing more in this call
+    noRoom,   // the output has no room for another message
+  };
+  FlushOutcome flushAdapter(Ptr<StreamAdapter> const& adapter);
+  void deliverMarker(MsgHeader const& header);
+  // An introduction from the other end: binds an entity's adapter to the id it gives.
+  void introduce();
+
+  Ptr<Out> out_;
+  Ptr<In> in_;
+  std::unordered_map<EntityId, Ptr<StreamAdapter>, EntityIdHash> adapters_;
+  std::unordered_map<EntityId, Ptr<FlowIn>, EntityIdHash> flowIns_;
+  std::vector<Ptr<StreamAdapter>> flushQueue_;
+  std::vector<std::exception_ptr> errors_;
+  Introduced introduced_;
+  std::uint64_t unknownEnums_ = 0;
+  std::uint32_t nextId_ = 0;
+  std::uint32_t mode_ = 0;
+  StreamAdapter const* applyingAdapter_ = nullptr;
+  AttributeId applyingId_ = 0;
+  Demuxer* managerNext_ = nullptr;
+};
+
+// Every demultiplexer of the process, in the order they were made.
+class DemuxerManager {
+ public:
+  class NboDemuxerIterator {
+   public:
+    explicit NboDemuxerIterator(Demuxer* at) noexcept : at_(at) {}
+    Demuxer* operator*() const noexcept { return at_; }
+    explicit operator bool() const noexcept { return at_ != nullptr; }
+    void advance() noexcept { at_ = at_->managerNext_; }
+
+   private:
+    Demuxer* at_;
+  };
+  NboDemuxerIterator nboDemuxerIterator() const noexcept { return NboDemuxerIterator(first_); }
+
+ private:
+  friend class Demuxer;
+  Demuxer* first_ = nullptr;
+};
+
+DemuxerManager& globalNboAttrLogDemuxerManager() noexcept;
+
+}  // namespace Kyn::NboAttrLog
+
+namespace Kyn {
+// The demultiplexer that reads from the input, or null.
+NboAttrLog::Demuxer* demuxFor(Ptr<NboAttrLog::In const> const& in) noexcept;
+}  // namespace Kyn

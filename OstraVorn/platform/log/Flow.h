@@ -1,0 +1,237 @@
+// The runtime's flow records. A flow-out record notes, for one adapter, what is still to be
+// sent and where an interrupted send resumes; a flow-in record keeps, for one entity id,
+// the partial string value being received in pieces. Each holds at most one resume item of
+// each kind, in a small box that the helpers below make and take apart.
+#pragma once
+
+#include <OstraVorn/framework/HashMap.h>
+#include <OstraVorn/framework/Ptr.h>
+#include <OstraVorn/framework/String8.h>
+#include <OstraVorn/platform/log/EntityId.h>
+#include <OstraVorn/platform/log/InternalException.h>
+#include <OstraVorn/platform/log/StreamAdapter.h>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+namespace Kyn::NboAttrLog {
+
+// A resume item's box; the records free the boxes they still hold when they end.
+class FlowItem {
+ public:
+  FlowItem() = default;
+  FlowItem(FlowItem const&) = delete;
+  FlowItem& operator=(FlowItem const&) = delete;
+  virtual ~FlowItem() = default;
+};
+
+template <class T>
+class FlowBox final : public FlowItem {
+ public:
+  explicit FlowBox(T value) : value(std::move(value)) {}
+  T value;
+};
+
+class FlowOut : public PtrInterface {
+ public:
+  using KynPendingAbort = MapMember<AttributeId, bool>;
+  using PendingAborts = HashMap<KynPendingAbort, AttributeId, bool>;
+
+  // Data bits.
+  static constexpr std::uint8_t endHeldBit = 0x04;  // a resend holds its end marker back
+  static constexpr std::uint8_t pauseBit = 0x10;    // the flow stops at the current attribute
+
+  FlowOut(Ptr<NboAttrLog::Out> const& out, Ptr<Entity::KynNboAttrLogSa> const& adapter,
+          ConnectDesc const& connection, bool flag, AttributeId start);
+  ~FlowOut() override;
+
+  // Whether anything is owed besides what the entity's record notes: a pending abort.
+  virtual bool hasDirtyAttributes() const { return pendingAborts_.count() != 0; }
+
+  AttributeId attrId() const noexcept { return attrId_; }
+  // Moving to another attribute while resume state for the current one is held first
+  // frees it (freeResyncState) and owes the other end an abort for a half-sent string.
+  virtual void attrIdIs(AttributeId id);
+
+  FlowItem* bookmark() const noexcept { return bookmark_.get(); }
+  virtual void bookmarkIs(FlowItem* box) noexcept { bookmark_.reset(box); }
+  FlowItem* valueIter() const noexcept { return valueIter_.get(); }
+  virtual void valueIterIs(FlowItem* box) noexcept { valueIter_.reset(box); }
+  FlowItem* valueIterKey() const noexcept { return valueIterKey_.get(); }
+  virtual void valueIterKeyIs(FlowItem* box) noexcept { valueIterKey_.reset(box); }
+  // Takes a box out without freeing it.
+  FlowItem* kynBookmarkRelease() noexcept { return bookmark_.release(); }
+  FlowItem* kynValueIterRelease() noexcept { return valueIter_.release(); }
+  FlowItem* kynValueIterKeyRelease() noexcept { return valueIterKey_.release(); }
+
+  std::uint8_t dataBits() const noexcept { return dataBits_; }
+  virtual void kynDataBitsIs(std::uint8_t bits) noexcept { dataBits_ = bits; }
+
+  std::uint32_t outstandingKeys() const noexcept { return outstandingKeys_; }
+  virtual void outstandingKeysIs(std::uint32_t keys) noexcept { outstandingKeys_ = keys; }
+  virtual void outstandingKeysInc() noexcept { ++outstandingKeys_; }
+
+  PendingAborts const& pendingAborts() const noexcept { return pendingAborts_; }
+  virtual void pendingAbortIs(AttributeId id, bool flag);
+  virtual void pendingAbortDel(AttributeId id);
+
+  // Where the runtime's next flush of the record starts: its current attribute id at
+  // first, then what the last flush returned.
+  AttributeId kynResumeId() const noexcept { return resumeId_; }
+  void kynResumeIdIs(AttributeId id) noexcept { resumeId_ = id; }
+
+  Entity::KynNboAttrLogSa* adapter() const noexcept { return adapter_; }
+  Ptr<NboAttrLog::Out> const& out() const noexcept { return out_; }
+  AttributeId start() const noexcept { return start_; }
+
+ private:
+  Ptr<NboAttrLog::Out> out_;
+  // The adapter holds its record, never the reverse.
+  Entity::KynNboAttrLogSa* adapter_;
+  AttributeId start_;
+  AttributeId attrId_ = 0;
+  AttributeId resumeId_ = 0;
+  std::unique_ptr<FlowItem> bookmark_;
+  std::unique_ptr<FlowItem> valueIter_;
+  std::unique_ptr<FlowItem> valueIterKey_;
+  std::uint8_t dataBits_ = 0;
+  std::uint32_t outstandingKeys_ = 0;
+  PendingAborts pendingAborts_;
+};
+
+class FlowIn : public PtrInterface {
+ public:
+  explicit FlowIn(EntityId const& id) noexcept : entityId_(id) {}
+
+  EntityId const& entityId() const noexcept { return entityId_; }
+  AttributeId aid() const noexcept { return aid_; }
+  void aidIs(AttributeId id) noexcept { aid_ = id; }
+  bool handlingTransaction() const noexcept { return handlingTransaction_; }
+  void handlingTransactionIs(bool handling) noexcept { handlingTransaction_ = handling; }
+  FlowItem* idx() const noexcept { return idx_.get(); }
+  void idxIs(FlowItem* box) noexcept { idx_.reset(box); }
+  FlowItem* iter() const noexcept { return iter_.get(); }
+  void iterIs(FlowItem* box) noexcept { iter_.reset(box); }
+  FlowItem* kynIdxRelease() noexcept { return idx_.release(); }
+
+ private:
+  EntityId entityId_;
+  AttributeId aid_ = 0;
+  bool handlingTransaction_ = false;
+  std::unique_ptr<FlowItem> idx_;
+  std::unique_ptr<FlowItem> iter_;
+};
+
+namespace detail {
+// A second item of a kind is a broken rule of the flow; it is refused, never stored.
+inline void flowSlotFree(FlowItem const* held, char const* what) {
+  if (held != nullptr) {
+    throwInternalException(String8("NboAttrLogFlow: ") + String8(what));
+  }
+}
+template <class T>
+T flowTake(std::unique_ptr<FlowItem> box) {
+  return std::move(static_cast<FlowBox<T>*>(box.get())->value);
+}
+}  // namespace detail
+
+// Flow-out resume items. Each Enq refuses a second item of its kind with an
+// InternalException; each Deq answers the default (the empty string, 0, offset 0 of the
+// empty string) when none is held.
+
+template <class K>
+void kynFlowOutBookmarkEnq(Ptr<FlowOut> const& record, K const& key) {
+  detail::flowSlotFree(record->bookmark(), "!rsc->bookmark()");
+  record->bookmarkIs(new FlowBox<K>(key));
+}
+template <class K>
+K kynFlowOutBookmarkDeq(Ptr<FlowOut> const& record) {
+  if (record->bookmark() == nullptr) {
+    return K{};
+  }
+  std::unique_ptr<FlowItem> box(record->kynBookmarkRelease());
+  record->bookmarkIs(nullptr);
+  return detail::flowTake<K>(std::move(box));
+}
+
+inline void kynFlowOutValueEnq(Ptr<FlowOut> const& record, String8::IteratorConst const& at) {
+  detail::flowSlotFree(record->valueIter(), "!rsc->valueIter()");
+  record->valueIterIs(new FlowBox<String8::IteratorConst>(at));
+}
+inline String8::IteratorConst kynFlowOutValueDeq(Ptr<FlowOut> const& record) {
+  if (record->valueIter() == nullptr) {
+    return String8::IteratorConst(String8(), 0);
+  }
+  std::unique_ptr<FlowItem> box(record->kynValueIterRelease());
+  record->valueIterIs(nullptr);
+  return detail::flowTake<String8::IteratorConst>(std::move(box));
+}
+
+template <class K>
+void kynFlowOutValueKeyEnq(Ptr<FlowOut> const& record, K const& key) {
+  detail::flowSlotFree(record->valueIterKey(), "!rsc->valueIterKey()");
+  record->valueIterKeyIs(new FlowBox<K>(key));
+}
+// The held value key, or null; the box stays held.
+template <class K>
+K const* kynFlowOutValueKey(Ptr<FlowOut> const& record) noexcept {
+  auto const* const box = static_cast<FlowBox<K> const*>(record->valueIterKey());
+  return box == nullptr ? nullptr : &box->value;
+}
+template <class K>
+K kynFlowOutValueKeyDeq(Ptr<FlowOut> const& record) {
+  if (record->valueIterKey() == nullptr) {
+    return K{};
+  }
+  std::unique_ptr<FlowItem> box(record->kynValueIterKeyRelease());
+  record->valueIterKeyIs(nullptr);
+  return detail::flowTake<K>(std::move(box));
+}
+
+// Flow-in resume items.
+
+template <class K>
+void kynFlowInIdxEnq(Ptr<FlowIn> const& record, K const& key) {
+  detail::flowSlotFree(record->idx(), "!rsc->idx()");
+  record->idxIs(new FlowBox<K>(key));
+}
+template <class K>
+K const* kynFlowInIdx(FlowIn const* record) noexcept {
+  auto const* const box = static_cast<FlowBox<K> const*>(record->idx());
+  return box == nullptr ? nullptr : &box->value;
+}
+template <class K>
+K kynFlowInIdxDeq(Ptr<FlowIn> const& record) {
+  if (record->idx() == nullptr) {
+    return K{};
+  }
+  std::unique_ptr<FlowItem> box(record->kynIdxRelease());
+  record->idxIs(nullptr);
+  return detail::flowTake<K>(std::move(box));
+}
+
+inline void kynFlowInIteratorIs(FlowIn* record, AttributeId id, String8::Iterator const& at) {
+  detail::flowSlotFree(record->iter(), "!rrc->iter()");
+  record->aidIs(id);
+  record->iterIs(new FlowBox<String8::Iterator>(at));
+}
+// The held partial-string position. None held: null when `noCreate`, else a new one at
+// offset 0 of the empty string, stored with the attribute id.
+inline String8::Iterator* kynFlowInIterator(FlowIn* record, AttributeId id, bool noCreate) {
+  if (record->iter() == nullptr) {
+    if (noCreate) {
+      return nullptr;
+    }
+    kynFlowInIteratorIs(record, id, String8::Iterator());
+  }
+  return &static_cast<FlowBox<String8::Iterator>*>(record->iter())->value;
+}
+inline void kynFlowInIteratorDel(FlowIn* record, AttributeId /*id*/) noexcept {
+  if (record->iter() != nullptr) {
+    record->iterIs(nullptr);
+    record->aidIs(0);
+  }
+}
+
+}  // namespace Kyn::NboAttrLog

@@ -1,0 +1,343 @@
+// The keyed collections on the log: the messages of a member set and removal for every
+// collection, a member change that waits in the record's dirty keys, and the resend that
+// writes a collection whole between markers, stops and resumes at a bookmark, and then
+// writes the dirty keys.
+#include <OstraVorn/framework/Ptr.h>
+#include <OstraVorn/framework/String8.h>
+#include <OstraVorn/model/Config.h>
+#include <OstraVorn/model/Hardware/Status.h>
+#include <OstraVorn/model/PortConfig.h>
+#include <OstraVorn/model/StreamingStatus.h>
+#include <OstraVorn/model/Warning.h>
+#include <OstraVorn/platform/log/Flow.h>
+#include <OstraVorn/platform/log/StreamAdapter.h>
+#include <OstraVorn/platform/types/EthSpeed.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <tests/replication/Fixture.h>
+
+namespace {
+
+using Kyn::make;
+using Kyn::Ptr;
+using Kyn::String8;
+using ReplTest::Log;
+using ReplTest::Texts;
+using Vorn::Config;
+using Anchor = Kyn::Entity::KynNboAttrLogSa::HandlingScheduledFlowOutAnchor;
+using ConfigRecord = Config::KynNboAttrLogSa::FlowOut;
+
+constexpr Kyn::AttributeId portConfigId = 258;
+constexpr std::uint32_t markerBytes = 35;      // a transaction marker's frame
+constexpr std::uint32_t portConfigBytes = 51;  // a PortConfig with a two-letter name
+
+Vorn::PortConfig port(char const* name, std::uint32_t high = 0) {
+  Vorn::PortConfig record(String8{name});
+  record.highThresholdIs(Vorn::QueueLength(high));
+  return record;
+}
+
+// The adapter's record, made with `start` unless it has one.
+Ptr<ConfigRecord> recordOf(Log& log, Ptr<Config::KynNboAttrLogSa> const& adapter,
+                           Kyn::AttributeId start) {
+  log.demuxer->createFlowOut(Ptr<Kyn::StreamAdapter>(adapter),
+                             Kyn::ConnectDesc(Kyn::EntityUriPath(), Kyn::EntityUriPath()), false,
+                             start);
+  return Ptr<ConfigRecord>(static_cast<ConfigRecord*>(adapter->flowOut().ptr()));
+}
+
+bool portConfigSynced(ConfigRecord& record) { return (record.kynDirtyBitSet0()[0] & 2u) != 0; }
+
+// One resend of portConfig as the flush makes it: in progress, on the collection, with the
+// flow open again and no pause left from an earlier call.
+bool resendPortConfig(Ptr<Config::KynNboAttrLogSa> const& adapter, ConfigRecord& record) {
+  Anchor const inFlush(Ptr<Kyn::Entity::KynNboAttrLogSa>(adapter), true);
+  adapter->kynFlowStoppedIs(false);
+  record.kynDataBitsIs(record.dataBits() & ~Kyn::NboAttrLog::FlowOut::pauseBit);
+  record.attrIdIs(portConfigId);
+  return adapter->kynHandlePortConfigSerializeColl();
+}
+
+// Each collection's member messages, as written at once. `run` makes the entity, gives it
+// an adapter on the log and changes one member.
+struct MemberCase {
+  char const* name;
+  std::function<void(Log&)> run;
+  std::string written;
+};
+
+class MemberMessages : public testing::TestWithParam<MemberCase> {};
+
+TEST_P(MemberMessages, AreWrittenAtOnceWithTheCollectionsIdAndItsNegationForARemoval) {
+  Log log;
+  GetParam().run(log);
+  std::vector<ReplTest::Message> const written = log.messages();
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].text, GetParam().written);
+}
+
+template <class E>
+Ptr<E> entityOn(Log& log, std::function<void(E&)> const& before = {}) {
+  auto entity = make<E>(Kyn::Name("e"));
+  if (before) {
+    before(*entity);
+  }
+  log.adapter(entity);
+  return entity;
+}
+
+using Vorn::StreamingStatus;
+using Vorn::Hardware::Status;
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCollection, MemberMessages,
+    testing::Values(
+        MemberCase{"portConfigSet",
+                   [](Log& log) { entityOn<Config>(log)->portConfigIs(port("eth1", 5)); },
+                   "258 1,0,0,0: str 'eth1' u32 5 u32 0 bool 0 bool 1 bool 0"},
+        MemberCase{"portConfigRemoval",
+                   [](Log& log) {
+                     entityOn<Config>(log, [](Config& c) {
+                       c.portConfigIs(port("eth1"));
+                     })->portConfigDel("eth1");
+                   },
+                   "-258 1,0,0,0: str 'eth1'"},
+        MemberCase{"mirrorDestIntfSet",
+                   [](Log& log) { entityOn<Config>(log)->mirrorDestIntfIs("x", true); },
+                   "269 1,0,0,0: str 'x' bool 1"},
+        MemberCase{"mirrorDestIntfRemoval",
+                   [](Log& log) {
+                     entityOn<Config>(log, [](Config& c) {
+                       c.mirrorDestIntfIs("x", true);
+                     })->mirrorDestIntfDel("x");
+                   },
+                   "-269 1,0,0,0: str 'x'"},
+        MemberCase{"maxQueueLenPerSpeedPrivateSet",
+                   [](Log& log) {
+                     entityOn<Status>(log)->maxQueueLenPerSpeedPrivateIs(Interface::ethSpeed10Gbps,
+                                                                         Vorn::QueueLength(7));
+                   },
+                   "263 1,0,0,0: int 4 u32 7"},
+        MemberCase{"maxQueueLenPerSpeedPrivateRemoval",
+                   [](Log& log) {
+                     entityOn<Status>(log, [](Status& s) {
+                       s.maxQueueLenPerSpeedPrivateIs(Interface::ethSpeed10Gbps,
+                                                      Vorn::QueueLength(7));
+                     })->maxQueueLenPerSpeedPrivateDel(Interface::ethSpeed10Gbps);
+                   },
+                   "-263 1,0,0,0: int 4"},
+        MemberCase{"warningSet",
+                   [](Log& log) {
+                     entityOn<Status>(log)->warningIs(
+                         Vorn::Warning(String8("W1"), String8("sum"), String8("msg")));
+                   },
+                   "265 1,0,0,0: str 'W1' str 'sum' str 'msg'"},
+        MemberCase{"warningRemoval",
+                   [](Log& log) {
+                     entityOn<Status>(log, [](Status& s) {
+                       s.warningIs(Vorn::Warning(String8("W1"), String8("s"), String8("m")));
+                     })->warningDel("W1");
+                   },
+                   "-265 1,0,0,0: str 'W1'"},
+        MemberCase{"clientHostnamesSet",
+                   [](Log& log) { entityOn<StreamingStatus>(log)->clientHostnamesIs(7, "et1"); },
+                   "258 1,0,0,0: u16 7 last 'et1'"},
+        MemberCase{"clientHostnamesSetOfTheEmptyString",
+                   [](Log& log) {
+                     entityOn<StreamingStatus>(log, [](StreamingStatus& s) {
+                       s.clientHostnamesIs(7, "old");
+                     })->clientHostnamesIs(7, "");
+                   },
+                   "258 1,0,0,0: u16 7 last ''"},
+        MemberCase{"clientHostnamesRemoval",
+                   [](Log& log) {
+                     entityOn<StreamingStatus>(log, [](StreamingStatus& s) {
+                       s.clientHostnamesIs(7, "et1");
+                     })->clientHostnamesDel(7);
+                   },
+                   "-258 1,0,0,0: u16 7"},
+        MemberCase{"vcnMacToSwNameMapSet",
+                   [](Log& log) { entityOn<Status>(log)->vcnMacToSwNameMapIs(3, "sw"); },
+                   "281 1,0,0,0: u8 3 last 'sw'"},
+        MemberCase{"vcnMacToSwNameMapRemoval",
+                   [](Log& log) {
+                     entityOn<Status>(log, [](Status& s) {
+                       s.vcnMacToSwNameMapIs(3, "sw");
+                     })->vcnMacToSwNameMapDel(3);
+                   },
+                   "-281 1,0,0,0: u8 3"}),
+    [](testing::TestParamInfo<MemberCase> const& info) { return std::string(info.param.name); });
+
+TEST(MemberWriter, ReceivedChangeIsNotSentBackAndClearsTheBusyFlag) {
+  Log log;
+  auto const config = make<Config>(Kyn::Name("c"));
+  auto const adapter = log.adapter(config);
+  adapter->flagsIs(ReplTest::Flag::busy, true);
+  config->portConfigIs(port("eth1"));
+  EXPECT_TRUE(log.taken().empty());
+  EXPECT_FALSE(adapter->flag(ReplTest::Flag::busy));
+}
+
+TEST(MemberWriter, DeferredChangeWaitsAsADirtyKeyUntilTheFlushWritesIt) {
+  Log log;
+  auto const config = make<Config>(Kyn::Name("c"));
+  auto const adapter = log.adapter(config);
+  Ptr<ConfigRecord> const record = recordOf(log, adapter, 2147483647);
+
+  // Outside the flush nothing goes at once; the key, not the value, is kept.
+  config->portConfigIs(port("eth1", 1));
+  config->portConfigIs(port("eth1", 2));
+  EXPECT_TRUE(log.taken().empty());
+  EXPECT_TRUE(record->hasDirtyAttributes());
+
+  // Inside it, a change written at once takes its key out of the map.
+  {
+    Anchor const inFlush(Ptr<Kyn::Entity::KynNboAttrLogSa>(adapter), true);
+    config->portConfigIs(port("eth1", 3));
+  }
+  EXPECT_EQ(log.taken(), (Texts{"258 1,0,0,0: str 'eth1' u32 3 u32 0 bool 0 bool 1 bool 0"}));
+  EXPECT_FALSE(record->kynIsPortConfigDirtyDel("eth1"));
+}
+
+TEST(MemberWriter, WithoutARecordAHeldBufferDefersIntoANewRecordOnTheCollection) {
+  Log log;
+  auto const config = make<Config>(Kyn::Name("c"));
+  auto const adapter = log.adapter(config);
+  adapter->flagsIs(ReplTest::Flag::bufferHold, true);
+  config->mirrorDestIntfIs("x", true);
+  EXPECT_TRUE(log.taken().empty());
+  auto* const record = static_cast<ConfigRecord*>(adapter->flowOut().ptr());
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->attrId(), 269);
+  EXPECT_TRUE(record->kynIsMirrorDestIntfDirtyDel("x"));
+}
+
+TEST(Resend, OfAnEmptyCollectionIsABeginAndAnEnd) {
+  Log log;
+  auto const config = make<Config>(Kyn::Name("c"));
+  auto const adapter = log.adapter(config);
+  Ptr<ConfigRecord> const record = recordOf(log, adapter, 0);
+  EXPECT_TRUE(resendPortConfig(adapter, *record));
+  EXPECT_EQ(log.taken(), (Texts{"258 marker begin 0", "258 marker end 0"}));
+  EXPECT_TRUE(portConfigSynced(*record));
+}
+
+// The names of the portConfig members that the messages set, and the markers, in order.
+std::vector<std::string> namesOf(std::vector<ReplTest::Message> const& messages) {
+  std::vector<std::string> names;
+  for (ReplTest::Message const& message : messages) {
+    if (message.marker) {
+      names.push_back(message.text.substr(message.text.find("marker ") + 7));
+    } else {
+      std::size_t const from = message.text.find("str '") + 5;
+      names.push_back(message.text.substr(from, message.text.find('\'', from) - from));
+    }
+  }
+  return names;
+}
+
+TEST(Resend, StoppedByTheFlowResumesAtTheBookmarkedNextMemberWithoutASecondBegin) {
+  // Room for the begin marker and two members before the flow says no.
+  Log log(ReplTest::Out::maxMessageBytes + markerBytes + 2 * portConfigBytes - 1);
+  auto const config = make<Config>(Kyn::Name("c"));
+  for (char const* name : {"p1", "p2", "p3", "p4", "p5"}) {
+    config->portConfigIs(port(name));
+  }
+  auto const adapter = log.adapter(config);
+  Ptr<ConfigRecord> const record = recordOf(log, adapter, 0);
+
+  EXPECT_FALSE(resendPortConfig(adapter, *record));
+  std::vector<std::string> first = namesOf(log.messages());
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[0], "begin 0");
+  EXPECT_NE(record->bookmark(), nullptr);
+  EXPECT_FALSE(portConfigSynced(*record));
+
+  EXPECT_TRUE(resendPortConfig(adapter, *record));
+  std::vector<std::string> second = namesOf(log.messages());
+  ASSERT_EQ(second.size(), 4u);
+  EXPECT_EQ(second.back(), "end 0");
+  EXPECT_TRUE(portConfigSynced(*record));
+
+  // Every member once, in the table's order across both calls.
+  std::vector<std::string> members(first.begin() + 1, first.end());
+  members.insert(members.end(), second.begin(), second.end() - 1);
+  std::vector<std::string> inTableOrder;
+  for (auto const& member : config->portConfig()) {
+    inTableOrder.emplace_back(member.key().view());
+  }
+  EXPECT_EQ(members, inTableOrder);
+}
+
+TEST(Resend, PausedAtAMemberWritesThatMemberAgainWhenItResumes) {
+  // The begin marker leaves no room: the first member's write pauses the flow.
+  Log log(ReplTest::Out::maxMessageBytes + markerBytes - 1);
+  auto const config = make<Config>(Kyn::Name("c"));
+  config->portConfigIs(port("p1"));
+  config->portConfigIs(port("p2"));
+  auto const adapter = log.adapter(config);
+  Ptr<ConfigRecord> const record = recordOf(log, adapter, 0);
+
+  EXPECT_FALSE(resendPortConfig(adapter, *record));
+  EXPECT_EQ(log.taken(), (Texts{"258 marker begin 0"}));
+  EXPECT_NE(record->dataBits() & Kyn::NboAttrLog::FlowOut::pauseBit, 0);
+
+  std::vector<std::string> inTableOrder;
+  for (auto const& member : config->portConfig()) {
+    inTableOrder.emplace_back(member.key().view());
+  }
+  // The paused member comes first; each call has room for one.
+  EXPECT_FALSE(resendPortConfig(adapter, *record));
+  EXPECT_EQ(namesOf(log.messages()), (std::vector<std::string>{inTableOrder[0]}));
+  EXPECT_TRUE(resendPortConfig(adapter, *record));
+  EXPECT_EQ(namesOf(log.messages()), (std::vector<std::string>{inTableOrder[1], "end 0"}));
+}
+
+TEST(Resend, StoppedAfterTheLastMemberEndsAndLeavesTheDirtyKeysForTheNextCall) {
+  // Room for the begin marker and the one member: the flow says no after it.
+  Log log(ReplTest::Out::maxMessageBytes + markerBytes + portConfigBytes - 1);
+  auto const config = make<Config>(Kyn::Name("c"));
+  config->portConfigIs(port("p1"));
+  auto const adapter = log.adapter(config);
+  Ptr<ConfigRecord> const record = recordOf(log, adapter, 0);
+  // A member removed while the record was held, before the resend started.
+  record->kynIsPortConfigDirtyIs("gone", true);
+
+  EXPECT_FALSE(resendPortConfig(adapter, *record));
+  EXPECT_EQ(namesOf(log.messages()), (std::vector<std::string>{"begin 0", "p1", "end 0"}));
+  EXPECT_TRUE(portConfigSynced(*record));
+
+  // Synced: no markers and no members again, only the dirty key, as a removal.
+  EXPECT_TRUE(resendPortConfig(adapter, *record));
+  EXPECT_EQ(log.taken(), (Texts{"-258 1,0,0,0: str 'gone'"}));
+  EXPECT_FALSE(record->kynIsPortConfigDirtyDel("gone"));
+}
+
+TEST(Resend, OnASyncedRecordWritesTheDirtyKeysAsTheyAreNow) {
+  Log log;
+  auto const config = make<Config>(Kyn::Name("c"));
+  config->portConfigIs(port("kept"));
+  auto const adapter = log.adapter(config);
+  Ptr<ConfigRecord> const record = recordOf(log, adapter, 2147483647);
+  config->portConfigIs(port("kept", 9));
+  config->portConfigIs(port("brief"));
+  config->portConfigDel("brief");
+
+  EXPECT_TRUE(resendPortConfig(adapter, *record));
+  std::vector<ReplTest::Message> const written = log.messages();
+  std::set<std::string> texts;
+  for (ReplTest::Message const& message : written) {
+    texts.insert(message.text);
+  }
+  EXPECT_EQ(texts,
+            (std::set<std::string>{"258 1,0,0,0: str 'kept' u32 9 u32 0 bool 0 bool 1 bool 0",
+                                   "-258 1,0,0,0: str 'brief'"}));
+  EXPECT_FALSE(record->hasDirtyAttributes());
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+// The flow-out record: what a record owes by the start it is made with (unsigned, so a
+// negative start owes nothing), the bit of an attribute in the second word, whether
+// anything is owed, the dirty keys, and the resume state freed for a collection.
+#include <OstraVorn/framework/Ptr.h>
+#include <OstraVorn/framework/String8.h>
+#include <OstraVorn/model/Config.h>
+#include <OstraVorn/model/Hardware/Platform.h>
+#include <OstraVorn/model/Hardware/Status.h>
+#include <OstraVorn/model/PlatformStatus.h>
+#include <OstraVorn/model/StreamingStatus.h>
+#include <OstraVorn/platform/log/Flow.h>
+#include <OstraVorn/platform/log/StreamAdapter.h>
+#include <OstraVorn/replication/Adapters.h>
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <tests/replication/Fixture.h>
+#include <vector>
+
+namespace {
+
+using Kyn::AttributeId;
+using Kyn::ConnectDesc;
+using Kyn::EntityUriPath;
+using Kyn::make;
+using Kyn::Name;
+using Kyn::Ptr;
+using Kyn::String8;
+using ReplTest::Log;
+namespace Flow = Kyn::NboAttrLog;
+
+// The trait of the entity's attribute at a place of its table.
+template <class List, std::size_t N>
+struct At;
+template <class A, class... Rest>
+struct At<Kyn::TypeList<A, Rest...>, 0> {
+  using type = A;
+};
+template <class A, class... Rest, std::size_t N>
+struct At<Kyn::TypeList<A, Rest...>, N> : At<Kyn::TypeList<Rest...>, N - 1> {};
+using PortConfigAttr = At<Vorn::Config::KynAttributeList, 0>::type;
+using MirrorDestIntfAttr = At<Vorn::Config::KynAttributeList, 11>::type;
+static_assert(PortConfigAttr::id == 258 && MirrorDestIntfAttr::id == 269);
+
+// A record of the entity's adapter, made as the runtime makes one.
+template <class E>
+Ptr<typename E::KynNboAttrLogSa::FlowOut> recordOf(Log& log, Ptr<E> const& entity,
+                                                   AttributeId start) {
+  auto const adapter = log.adapter(entity);
+  Ptr<Flow::FlowOut> const made =
+      adapter->flowOutIs(log.out, ConnectDesc(EntityUriPath(), EntityUriPath()), false, start);
+  return Ptr<typename E::KynNboAttrLogSa::FlowOut>(
+      dynamic_cast<typename E::KynNboAttrLogSa::FlowOut*>(made.ptr()));
+}
+
+template <class Record>
+std::vector<unsigned> setBits(Record const& record) {
+  std::vector<unsigned> bits;
+  auto const& words = record.kynDirtyBitSet0();
+  for (unsigned at = 0; at < 32 * words.size(); ++at) {
+    if ((words[at / 32] >> (at % 32) & 1u) != 0) {
+      bits.push_back(at);
+    }
+  }
+  return bits;
+}
+
+std::vector<unsigned> range(unsigned first, unsigned last) {
+  std::vector<unsigned> bits;
+  for (unsigned at = first; at <= last; ++at) {
+    bits.push_back(at);
+  }
+  return bits;
+}
+std::vector<unsigned> operator+(std::vector<unsigned> a, std::vector<unsigned> const& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+struct StartCase {
+  AttributeId start;
+  std::vector<unsigned> bits;  // Config: bit 1 portConfig and 12 mirrorDestIntf are has-synced
+  bool owes;
+};
+
+class ConfigStartTest : public testing::TestWithParam<StartCase> {};
+
+TEST_P(ConfigStartTest, MarksFromTheStartOn) {
+  Log log;
+  auto const record = recordOf(log, make<Vorn::Config>(Name("config")), GetParam().start);
+  EXPECT_EQ(setBits(*record), GetParam().bits);
+  EXPECT_EQ(record->hasDirtyAttributes(), GetParam().owes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, ConfigStartTest,
+    testing::Values(StartCase{2147483647, {1, 12}, false},
+                    StartCase{-1, {1, 12}, false},  // as 4294967295
+                    StartCase{258, range(2, 11) + range(13, 16), true},
+                    StartCase{0, range(2, 11) + range(13, 16), true},
+                    StartCase{100, range(2, 11) + range(13, 16), true},
+                    StartCase{269, std::vector<unsigned>{1} + range(13, 16), true},
+                    StartCase{270, std::vector<unsigned>{1, 12} + range(13, 16), true},
+                    StartCase{274, {1, 12}, false}),
+    [](auto const& info) { return "start" + std::to_string(info.index); });
+
+TEST(FlowOutTest, HardwareStatusBitsSkipTheViewAndTheConstant) {
+  Log log;
+  auto const record = recordOf(log, make<Vorn::Hardware::Status>(Name("status")), 264);
+  // maxQueueLenPerSpeedPrivate (263, bit 6) synced, warning (265, bit 7) and
+  // vcnMacToSwNameMap (281, bit 22) not; the plain attributes from 266 dirty.
+  EXPECT_EQ(setBits(*record), std::vector<unsigned>{6} + range(8, 21) + range(23, 38));
+
+  // The last attribute's bit is bit 6 of the second word.
+  auto const clean = recordOf(log, make<Vorn::Hardware::Status>(Name("clean")), -1);
+  EXPECT_FALSE(clean->hasDirtyAttributes());
+  clean->kynIsInitializedDirtyIs(true);
+  EXPECT_EQ(clean->kynDirtyBitSet0()[1], 1u << 6);
+  EXPECT_TRUE(clean->hasDirtyAttributes());
+  clean->kynIsInitializedDirtyIs(false);
+  clean->kynWarningHasSyncedIs(false);
+  EXPECT_EQ(setBits(*clean), (std::vector<unsigned>{6, 22}));
+  EXPECT_TRUE(clean->hasDirtyAttributes());
+}
+
+TEST(FlowOutTest, OwesWhatTheBaseOwes) {
+  Log log;
+  auto const record = recordOf(log, make<Vorn::PlatformStatus>(Name("status")), -1);
+  EXPECT_FALSE(record->hasDirtyAttributes());
+  record->pendingAbortIs(258, true);
+  EXPECT_TRUE(record->hasDirtyAttributes());
+}
+
+TEST(FlowOutTest, DirtyKeys) {
+  Log log;
+  auto const record = recordOf(log, make<Vorn::Config>(Name("config")), -1);
+  String8 const eth1("eth1");
+  auto const& keys = record->dirtyKeys<PortConfigAttr>();
+
+  // A false flag makes an entry too, and an entry of any flag is owed.
+  record->kynIsPortConfigDirtyIs(eth1, false);
+  EXPECT_EQ(keys.count(), 1u);
+  EXPECT_TRUE(record->hasDirtyAttributes());
+  record->kynIsPortConfigDirtyIs(eth1, true);
+  EXPECT_EQ(keys.count(), 1u);
+  EXPECT_TRUE(keys[eth1]->value());
+
+  EXPECT_FALSE(record->kynIsPortConfigDirtyDel(String8("eth2")));
+  EXPECT_EQ(keys.count(), 1u);
+  EXPECT_TRUE(record->kynIsPortConfigDirtyDel(eth1));
+  EXPECT_EQ(keys.count(), 0u);
+  EXPECT_FALSE(record->hasDirtyAttributes());
+
+  // By an iterator, which stays on the entry it removed and steps on from there.
+  record->kynIsMirrorDestIntfDirtyIs(String8("a"), true);
+  record->kynIsMirrorDestIntfDirtyIs(String8("b"), false);
+  using Keys = Kyn::DirtyKeys<MirrorDestIntfAttr>;
+  Keys::Iterator at(&record->dirtyKeys<MirrorDestIntfAttr>());
+  String8 const first = at->key();
+  bool const flag = at->value();
+  EXPECT_EQ(record->kynIsMirrorDestIntfDirtyDel(at), flag);
+  EXPECT_EQ(at->key(), first);
+  at.advance();
+  ASSERT_TRUE(at);
+  EXPECT_NE(at->key(), first);
+  at.advance();
+  EXPECT_FALSE(at);
+  EXPECT_FALSE(record->kynIsMirrorDestIntfDirtyDel(at));
+}
+
+TEST(FlowOutTest, FreeResyncStateDropsTheResumeStateOfTheCurrentCollection) {
+  Log log;
+  auto const config = make<Vorn::Config>(Name("config"));
+  auto const adapter = log.adapter(config);
+  auto const record = recordOf(log, config, -1);
+
+  // On a plain attribute nothing goes, whatever is held.
+  record->attrIdIs(261);
+  Flow::kynFlowOutBookmarkEnq(Ptr<Flow::FlowOut>(record), String8("eth1"));
+  adapter->freeResyncState(record);
+  EXPECT_NE(record->bookmark(), nullptr);
+  record->bookmarkIs(nullptr);
+
+  record->attrIdIs(258);
+  adapter->freeResyncState(record);  // nothing held: nothing happens
+  Flow::kynFlowOutBookmarkEnq(Ptr<Flow::FlowOut>(record), String8("eth1"));
+  adapter->freeResyncState(record);
+  EXPECT_EQ(record->bookmark(), nullptr);
+  EXPECT_EQ(record->attrId(), 258);
+
+  // A string collection also holds a string position and the key of its value.
+  auto const streaming = make<Vorn::StreamingStatus>(Name("streaming"));
+  auto const streamingAdapter = log.adapter(streaming);
+  auto const pieces = recordOf(log, streaming, -1);
+  pieces->attrIdIs(258);
+  Flow::kynFlowOutValueKeyEnq(Ptr<Flow::FlowOut>(pieces), std::uint16_t{7});
+  streamingAdapter->freeResyncState(pieces);
+  EXPECT_EQ(pieces->valueIterKey(), nullptr);
+  Flow::kynFlowOutBookmarkEnq(Ptr<Flow::FlowOut>(pieces), std::uint16_t{3});
+  Flow::kynFlowOutValueEnq(Ptr<Flow::FlowOut>(pieces),
+                           String8::IteratorConst(String8("hostname"), 4));
+  Flow::kynFlowOutValueKeyEnq(Ptr<Flow::FlowOut>(pieces), std::uint16_t{3});
+  streamingAdapter->freeResyncState(pieces);
+  EXPECT_EQ(pieces->bookmark(), nullptr);
+  EXPECT_EQ(pieces->valueIter(), nullptr);
+  EXPECT_EQ(pieces->valueIterKey(), nullptr);
+
+  // Entities without a collection keep theirs.
+  auto const platform = make<Vorn::Hardware::Platform>(Name("platform"));
+  auto const platformAdapter = log.adapter(platform);
+  auto const plain = recordOf(log, platform, -1);
+  plain->attrIdIs(258);
+  Flow::kynFlowOutBookmarkEnq(Ptr<Flow::FlowOut>(plain), String8("x"));
+  platformAdapter->freeResyncState(plain);
+  EXPECT_NE(plain->bookmark(), nullptr);
+}
+
+}  // namespace

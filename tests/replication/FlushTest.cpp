@@ -1,0 +1,212 @@
+// The flush: what it writes from a record, where it stops and what the next call resumes
+// at, the pending aborts that go first, and the flush-in-progress bit it holds.
+#include <OstraVorn/framework/Ptr.h>
+#include <OstraVorn/framework/String8.h>
+#include <OstraVorn/model/Config.h>
+#include <OstraVorn/model/Hardware/Status.h>
+#include <OstraVorn/model/PlatformStatus.h>
+#include <OstraVorn/platform/log/Flow.h>
+#include <OstraVorn/platform/log/StreamAdapter.h>
+#include <OstraVorn/replication/Adapters.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tests/replication/Fixture.h>
+#include <vector>
+
+namespace {
+
+using Kyn::AttributeId;
+using Kyn::make;
+using Kyn::Name;
+using Kyn::Ptr;
+using Kyn::String8;
+using ReplTest::Log;
+using ReplTest::Texts;
+using Vorn::Config;
+namespace Flag = Kyn::AttrLogFlag;
+constexpr std::uint8_t pauseBit = Kyn::NboAttrLog::FlowOut::pauseBit;
+
+// An adapter with a record that owes nothing yet, as a deferred change makes one.
+template <class E>
+struct Flushing {
+  explicit Flushing(Log& log, std::uint32_t bits = 0, AttributeId start = 2147483647)
+      : entity(make<E>(Name("entity"))), adapter(log.adapter(entity, bits)) {
+    log.demuxer->createFlowOut(
+        adapter, Kyn::ConnectDesc(Kyn::EntityUriPath(), Kyn::EntityUriPath()), false, start);
+    record = Ptr<typename E::KynNboAttrLogSa::FlowOut>(
+        static_cast<typename E::KynNboAttrLogSa::FlowOut*>(adapter->flowOut().ptr()));
+  }
+  // One call of the flush, as the runtime makes it.
+  AttributeId from(AttributeId id) {
+    adapter->kynFlowStoppedIs(false);
+    return adapter->handleAttrFlowOut(id);
+  }
+
+  Ptr<E> entity;
+  Ptr<typename E::KynNboAttrLogSa> adapter;
+  Ptr<typename E::KynNboAttrLogSa::FlowOut> record;
+};
+
+TEST(FlushTest, WritesTheDirtyAttributeAndVisitsEveryOtherOne) {
+  Log log;
+  Flushing<Config> flushing(log);
+  flushing.record->kynIsEnabledDirtyIs(true);
+
+  EXPECT_EQ(flushing.from(258), 0);
+  EXPECT_EQ(log.taken(), Texts{"261 1,0,0,0: int 0"});
+  EXPECT_EQ(flushing.record->attrId(), 273);
+  EXPECT_FALSE(flushing.record->hasDirtyAttributes());
+  EXPECT_FALSE(flushing.adapter->flag(Flag::flushInProgress));
+}
+
+TEST(FlushTest, WithoutRoomACollectionStopsWhereItsResendLeft) {
+  {
+    // The resend of members not yet synced stops at the first one.
+    Log log;
+    Flushing<Config> flushing(log, 0, 258);
+    flushing.entity->portConfigIs(Vorn::PortConfig(String8("eth1")));
+    flushing.entity->portConfigIs(Vorn::PortConfig(String8("eth2")));
+    log.clog();
+    EXPECT_EQ(flushing.from(258), 258);
+  }
+  {
+    // Done, and something else still owed: the next attribute.
+    Log log;
+    Flushing<Config> flushing(log);
+    flushing.record->kynIsEnabledDirtyIs(true);
+    log.clog();
+    EXPECT_EQ(flushing.from(258), 259);
+  }
+  {
+    // Done, and nothing owed.
+    Log log;
+    Flushing<Config> flushing(log);
+    log.clog();
+    EXPECT_EQ(flushing.from(258), 0);
+  }
+}
+
+TEST(FlushTest, PauseStopsAtTheAttributeWhichTheNextCallWritesAgain) {
+  Log log;
+  Flushing<Config> flushing(log);
+  flushing.record->kynIsEnabledDirtyIs(true);
+  log.clog();
+
+  // The writer finds no room: the runtime pauses the flow at enabled.
+  EXPECT_EQ(flushing.from(261), 261);
+  EXPECT_TRUE(log.taken().empty());
+  EXPECT_NE(flushing.record->dataBits() & pauseBit, 0);
+  EXPECT_TRUE(flushing.record->hasDirtyAttributes());
+
+  EXPECT_EQ(flushing.from(261), 0);
+  EXPECT_EQ(log.taken(), Texts{"261 1,0,0,0: int 0"});
+  EXPECT_EQ(flushing.record->dataBits() & pauseBit, 0);
+  EXPECT_FALSE(flushing.record->hasDirtyAttributes());
+}
+
+struct StopCase {
+  AttributeId from;
+  AttributeId resumes;
+};
+
+class ConfigStopTest : public testing::TestWithParam<StopCase> {};
+
+TEST_P(ConfigStopTest, ResumesAtTheNextAttribute) {
+  Log log;
+  Flushing<Config> flushing(log);
+  log.clog();
+  EXPECT_EQ(flushing.from(GetParam().from), GetParam().resumes);
+  EXPECT_TRUE(log.taken().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, ConfigStopTest,
+                         testing::Values(StopCase{262, 263}, StopCase{268, 269}, StopCase{272, 273},
+                                         StopCase{273, 0}, StopCase{300, 0}, StopCase{100, 258}),
+                         [](auto const& info) { return "from" + std::to_string(info.param.from); });
+
+class StatusStopTest : public testing::TestWithParam<StopCase> {};
+
+TEST_P(StatusStopTest, SkipsWhatIsNotReplicated) {
+  Log log;
+  Flushing<Vorn::Hardware::Status> flushing(log);
+  flushing.record->kynIsInitializedDirtyIs(true);  // something else is owed
+  log.clog();
+  EXPECT_EQ(flushing.from(GetParam().from), GetParam().resumes);
+  EXPECT_TRUE(log.taken().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StatusStopTest,
+                         testing::Values(StopCase{262, 263}, StopCase{263, 265}, StopCase{275, 277},
+                                         StopCase{264, 0}, StopCase{276, 0}),
+                         [](auto const& info) { return "from" + std::to_string(info.param.from); });
+
+TEST(FlushTest, BelowTheEntitysAttributesWalksFromTheFirst) {
+  Log log;
+  Flushing<Vorn::PlatformStatus> flushing(log);
+  flushing.record->kynIsFeatureActivatedDirtyIs(true);
+  EXPECT_EQ(flushing.from(100), 0);
+  EXPECT_EQ(log.taken(), Texts{"258 0,1,0,0: bool 0"});
+  EXPECT_EQ(flushing.from(259), 0);
+  EXPECT_TRUE(log.taken().empty());
+}
+
+TEST(FlushTest, ChildReferenceWrittenOrPausedUntilTheChildHasAnId) {
+  {
+    Log log;
+    Flushing<Config> flushing(log);
+    flushing.entity->serviceAclTypeVrfMapIs(Name("acl"));  // deferred: not in a flush
+    EXPECT_TRUE(log.taken().empty());
+    EXPECT_EQ(flushing.from(273), 0);
+    Texts const sent = log.taken();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], "273 1,0,151,0: str 'acl' eid 5.0");
+  }
+  {
+    Log log;
+    Flushing<Config> flushing(log);
+    flushing.entity->serviceAclTypeVrfMapIs(Name("acl"));
+    // The child's adapter on the output has no entity id yet.
+    auto const unbound =
+        flushing.entity->serviceAclTypeVrfMap()->kynNboAttrLogSaIs({}, 0, log.out, nullptr);
+    EXPECT_EQ(flushing.from(273), 273);
+    EXPECT_TRUE(log.taken().empty());
+    EXPECT_NE(flushing.record->dataBits() & pauseBit, 0);
+    EXPECT_TRUE(flushing.record->hasDirtyAttributes());
+  }
+}
+
+TEST(FlushTest, PendingAbortsGoFirstInTableOrderAndLeaveTheTable) {
+  Log log;
+  Flushing<Config> flushing(log);
+  for (AttributeId const id : {273, 258, 269}) {
+    flushing.record->pendingAbortIs(id, true);
+  }
+  Texts expected;
+  for (auto at = flushing.record->pendingAborts().begin(); at; at.advance()) {
+    expected.push_back(std::to_string(at->key()) + " marker abort 0");
+  }
+  ASSERT_EQ(expected.size(), 3u);
+
+  EXPECT_EQ(flushing.from(300), 0);
+  EXPECT_EQ(log.taken(), expected);
+  EXPECT_EQ(flushing.record->pendingAborts().count(), 0u);
+}
+
+TEST(FlushTest, FlushInProgressBitIsPutBackAlsoAfterAnError) {
+  Log log;
+  Flushing<Config> flushing(log, Flag::readOnly);
+  flushing.record->kynIsEnabledDirtyIs(true);
+  EXPECT_THROW(flushing.from(258), Kyn::ReadOnlyException);
+  EXPECT_FALSE(flushing.adapter->flag(Flag::flushInProgress));
+
+  // A flush inside a flush leaves the bit to the outer one.
+  flushing.adapter->flagsIs(Flag::readOnly, false);
+  flushing.adapter->flagsIs(Flag::flushInProgress, true);
+  EXPECT_EQ(flushing.from(258), 0);
+  EXPECT_EQ(log.taken(), Texts{"261 1,0,0,0: int 0"});
+  EXPECT_TRUE(flushing.adapter->flag(Flag::flushInProgress));
+}
+
+}  // namespace
