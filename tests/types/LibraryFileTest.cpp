@@ -9,12 +9,20 @@
 #include <elf.h>
 #include <fstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
 
+// The library is built for the word size of the tests.
+constexpr bool wide = sizeof(void*) == 8;
+using Ehdr = std::conditional_t<wide, Elf64_Ehdr, Elf32_Ehdr>;
+using Shdr = std::conditional_t<wide, Elf64_Shdr, Elf32_Shdr>;
+using Dyn = std::conditional_t<wide, Elf64_Dyn, Elf32_Dyn>;
+constexpr unsigned char elfClass = wide ? ELFCLASS64 : ELFCLASS32;
+
 struct Section {
-  Elf64_Shdr header{};
+  Shdr header{};
   std::vector<unsigned char> bytes;
 };
 
@@ -42,14 +50,14 @@ T readAt(std::vector<unsigned char> const& file, std::uint64_t offset) {
 // The section of that name, or one with an empty header when there is none.
 Section findSection(std::vector<unsigned char> const& file, std::string const& name) {
   Section found;
-  auto const elf = readAt<Elf64_Ehdr>(file, 0);
-  if (std::memcmp(elf.e_ident, ELFMAG, SELFMAG) != 0 || elf.e_ident[EI_CLASS] != ELFCLASS64) {
-    ADD_FAILURE() << "not a 64-bit ELF file";
+  auto const elf = readAt<Ehdr>(file, 0);
+  if (std::memcmp(elf.e_ident, ELFMAG, SELFMAG) != 0 || elf.e_ident[EI_CLASS] != elfClass) {
+    ADD_FAILURE() << "not an ELF file of the tests' word size";
     return found;
   }
-  auto const names = readAt<Elf64_Shdr>(file, elf.e_shoff + elf.e_shstrndx * sizeof(Elf64_Shdr));
+  auto const names = readAt<Shdr>(file, elf.e_shoff + elf.e_shstrndx * sizeof(Shdr));
   for (std::uint16_t at = 0; at < elf.e_shnum; ++at) {
-    auto const header = readAt<Elf64_Shdr>(file, elf.e_shoff + at * sizeof(Elf64_Shdr));
+    auto const header = readAt<Shdr>(file, elf.e_shoff + at * sizeof(Shdr));
     std::uint64_t const nameAt = names.sh_offset + header.sh_name;
     if (nameAt >= file.size()) {
       continue;
@@ -112,9 +120,8 @@ TEST(LibraryFileTest, SectionListsTheFifteenTypesAtTheirOffsets) {
 TEST(LibraryFileTest, LibraryIsNeverUnloaded) {
   Section const dynamic = findSection(fileBytes(VORN_LIBRARY_FILE), ".dynamic");
   std::uint64_t flags = 0;
-  for (std::size_t at = 0; at + sizeof(Elf64_Dyn) <= dynamic.bytes.size();
-       at += sizeof(Elf64_Dyn)) {
-    Elf64_Dyn entry{};
+  for (std::size_t at = 0; at + sizeof(Dyn) <= dynamic.bytes.size(); at += sizeof(Dyn)) {
+    Dyn entry{};
     std::memcpy(&entry, dynamic.bytes.data() + at, sizeof entry);
     if (entry.d_tag == DT_FLAGS_1) {
       flags = entry.d_un.d_val;
