@@ -1,0 +1,33 @@
+// Everything a host of the library uses, in one header:
+//
+//   the five entities   Vorn::Config, Vorn::PlatformStatus, Vorn::StreamingStatus,
+//                       Vorn::Hardware::Platform, Vorn::Hardware::Status, and through them
+//                       every value type of the model (Vorn::PortConfig, Vorn::QueueLength,
+//                       Vorn::VornEnabled, ...) and each entity's reactor, X::Notifiee
+//   making them         Kyn::make<X>(Kyn::Name(...)) or the typed factories, Vorn::configFactory
+//   text forms          Vorn::valueToStrep(value) and operator<< for every value type,
+//                       Kyn::strepToValue to read one back
+//   reflection          Kyn::KynType, a type's descriptor (X::_fwkType(), Kyn::typeOf<T>(), or
+//                       by qualified name with Kyn::KynType::typeNode), and Kyn::GenericIf,
+//                       the generic value it makes: attributes by name, read and written by
+//                       id, and the text form of each
+//   replication         Kyn::Peer, one end of an attribute log whose bytes the host moves
+//   errors              Kyn::Exception and its classes
+//
+// The headers that it includes are installed too, but a host needs to name none of them.
+#pragma once
+
+#include <OstraVorn/framework/Exception.h>
+#include <OstraVorn/framework/GenericIf.h>
+#include <OstraVorn/framework/KynType.h>
+#include <OstraVorn/framework/Ptr.h>
+#include <OstraVorn/framework/String8.h>
+#include <OstraVorn/framework/TypeDescriptor.h>
+#include <OstraVorn/model/Config.h>
+#include <OstraVorn/model/Hardware/Platform.h>
+#include <OstraVorn/model/Hardware/Status.h>
+#include <OstraVorn/model/PlatformStatus.h>
+#include <OstraVorn/model/StreamingStatus.h>
+#include <OstraVorn/platform/log/Peer.h>
+#include <OstraVorn/types/Factories.h>
+#include <OstraVorn/types/TextForm.h>
