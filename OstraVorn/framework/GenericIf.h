@@ -133,6 +133,7 @@ class GenericIf : public PtrInterface::Notifiee {
   virtual void* attributeIterator_iterClone(AttributeIteratorConst const& iterator) const;
   // The walk stands on a member.
   virtual bool attributeIterator_nonNull(AttributeIteratorConst const& iterator) const;
+  // Frees the handle's state, which the handle forgets, so that it frees nothing twice.
   virtual void* attributeIterator_iterDel(AttributeIteratorConst const& iterator) const;
 
   // A generic reactor: told of each change of the generic values it is attached to. The key
@@ -149,14 +150,15 @@ class GenericIf : public PtrInterface::Notifiee {
   std::size_t genericReactorCount() const noexcept { return reactors_.size(); }
 
   // The attribute with this id changed as a whole, or, with a key, the member of that key:
-  // tells the generic reactors, in order of attachment. A reactor detached meanwhile is
-  // still told if a later one follows it; the caller keeps the value alive.
+  // tells the generic reactors attached when the call began, in order of attachment, but
+  // for those detached before their turn; the caller keeps the value alive.
   virtual void onAttribute(AttributeId id);
   virtual void onAttribute(AttributeId id, Ptr<GenericIf const> const& key);
 
   // Deferral. Bound to a queue that defers, the value leaves each change to the queue,
   // which holds it until the host replays it through handleNotification. The value does
   // not keep its queue: when the queue ends, every value bound to it delivers at once.
+  // Bound to another queue while it waits, it waits there instead.
   void notificationQueueIs(Ptr<NotificationQueue> const& queue);
   NotificationQueue* notificationQueue() const noexcept { return queue_; }
   // Pending ids that ask for a replay of every attribute: changes of two attributes or
@@ -178,18 +180,23 @@ class GenericIf : public PtrInterface::Notifiee {
   // Hands the activity back to the host between two steps of a replay; nothing without one.
   static void redispatch(ActivityConfig* activity);
 
+ protected:
+  // For attributeIterator_iterDel: the handle forgets the state that the wrapper freed.
+  static void kynIteratorStateGone(AttributeIteratorConst const& iterator) noexcept;
+
  private:
   friend class NotificationQueue;
 
   void kynTell(AttributeId id, Ptr<GenericIf const> const& key);
 
   bool readOnly_;
-  bool queued_ = false;
   bool replaying_ = false;
   AttributeId pending_ = 0;
   // The queue, not kept, and the links of its list of the values bound to it, which it
   // unbinds when it ends.
   NotificationQueue* queue_ = nullptr;
+  // The queue that holds the value until its replay, or null.
+  NotificationQueue* waitingIn_ = nullptr;
   GenericIf* queuePrevious_ = nullptr;
   GenericIf* queueNext_ = nullptr;
   std::vector<Ptr<Reactor>> reactors_;
@@ -267,9 +274,12 @@ class GenericIf::AttributeIteratorConst {
   Ptr<GenericIf const> value() const;
 
  private:
+  friend class GenericIf;
+
   Ptr<GenericIf const> owner_;
   AttributeId id_ = 0;
-  void* state_ = nullptr;
+  // Cleared through a constant handle once its wrapper has freed it.
+  mutable void* state_ = nullptr;
 };
 
 // A list of generic values, null ones allowed: the positional arguments of a generic
@@ -295,6 +305,8 @@ class GenericIf::List_ final : public GenericIf {
   KynType const* type() const override;
   // The list for List::_fwkType().
   void const* voidPtrIs(Ptr<KynType const> const& type) const override;
+  // The elements' texts in order, None for a null one: [5, 'port', None].
+  String8 strRep() const override;
 
  private:
   List list_;

@@ -48,6 +48,8 @@ class NotificationQueue : public PtrInterface {
   void deferringIs(bool deferring) noexcept { deferring_ = deferring; }
 
   // Holds the value counted until its replay; a value already waiting is not added twice.
+  // A value waits in one queue at a time: one waiting in another moves here, so that the
+  // queue that took its change over is the one that replays it.
   void enqueue(Ptr<GenericIf> const& value);
   // Replays every waiting value in order of arrival, those that join during the run
   // included, each on the queue's activity. A replay delivers: a change heard while
@@ -61,6 +63,8 @@ class NotificationQueue : public PtrInterface {
 
   void kynBind(GenericIf& value) noexcept;
   void kynUnbind(GenericIf& value) noexcept;
+  // Takes a waiting value out without replaying it.
+  void kynWithdraw(GenericIf const& value) noexcept;
 
   bool deferring_ = false;
   ActivityConfig activity_;

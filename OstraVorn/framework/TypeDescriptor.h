@@ -5,6 +5,7 @@
 #include <OstraVorn/framework/Builtin.h>
 #include <OstraVorn/framework/KynType.h>
 #include <OstraVorn/framework/PlainEntityGenericIf.h>
+#include <OstraVorn/framework/TextForm.h>
 
 #include <concepts>
 #include <type_traits>
@@ -33,6 +34,8 @@ class EntityType : public KynType {
 template <class X>
 class RecordedEntityType : public EntityType<X> {
  public:
+  using EntityType<X>::genericIf;
+
   RecordedEntityType(Name shortName, Name const& qualifiedName)
       : EntityType<X>(std::move(shortName)) {
     this->isEntityIs(true);
@@ -42,6 +45,11 @@ class RecordedEntityType : public EntityType<X> {
   // A wrapper of the object, without an entity when it is of another class.
   Ptr<GenericIf> genericIf_(PtrInterface* object, bool readOnly) const override {
     return PlainEntityGenericIf<X>::genericIfIs(Ptr<X>(dynamic_cast<X*>(object)), readOnly);
+  }
+  // A wrapper of the entity that the text of a reference names, without an entity for
+  // None; a text that is no reference to an X is refused by the reader.
+  Ptr<GenericIf> genericIf(String8 const& text, bool readOnly) const override {
+    return PlainEntityGenericIf<X>::genericIfIs(strepToValue<Ptr<X>>(text), readOnly);
   }
 };
 

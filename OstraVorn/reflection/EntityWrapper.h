@@ -187,6 +187,9 @@ class EntityWrapper : public Kyn::GenericIfEntity {
   Kyn::Ptr<GenericIf> attributeOp(AttributeOp const& op, Kyn::Ptr<GenericIf const> const& key,
                                   Kyn::Ptr<GenericIf> const& value) override {
     refuseChangeIfReadOnly(*this, op.code);
+    // A change runs the entity's notification pass, in which a generic reactor may drop the
+    // wrapper's last reference: the wrapper, and with it the entity, is held until the end.
+    Kyn::Ptr<EntityWrapper> const hold(Op::modifies(op.code) ? this : nullptr);
     bool found = false;
     Kyn::Ptr<GenericIf> result;
     E::forEachAttribute([&]<class A>(A) {
@@ -202,7 +205,9 @@ class EntityWrapper : public Kyn::GenericIfEntity {
   // Walks over the keyed collections and maps in place, each step following one link
   // unless the table changed since the walk last found its place. A walk keeps the entity
   // it walks, also once the wrapper is bound to another. A wrapper without an entity gives
-  // walks at their end. Every other id is the base's.
+  // walks at their end, and a handle that another wrapper made is no walk of this one's:
+  // it stands on nothing here, and this wrapper neither steps, copies nor frees it. Every
+  // other id is the base's.
   AttributeIteratorConst attributeIteratorConst(AttributeId id) const override {
     void* state = nullptr;
     bool const found = onIterable(id, [&]<class A>(A) {
@@ -284,7 +289,12 @@ class EntityWrapper : public Kyn::GenericIfEntity {
     return found ? standing : GenericIfEntity::attributeIterator_nonNull(iterator);
   }
   void* attributeIterator_iterDel(AttributeIteratorConst const& iterator) const override {
-    bool const found = onIterable(iterator.id(), [&]<class A>(A) { delete walkOf<A>(iterator); });
+    bool const found = onIterable(iterator.id(), [&]<class A>(A) {
+      if (Walk<A> const* const walk = walkOf<A>(iterator); walk != nullptr) {
+        delete walk;
+        kynIteratorStateGone(iterator);
+      }
+    });
     return found ? nullptr : GenericIfEntity::attributeIterator_iterDel(iterator);
   }
 
@@ -322,9 +332,10 @@ class EntityWrapper : public Kyn::GenericIfEntity {
     At at;
   };
 
+  // The walk of a handle that this wrapper made, or null.
   template <class A>
-  static Walk<A>* walkOf(AttributeIteratorConst const& iterator) noexcept {
-    return static_cast<Walk<A>*>(iterator.state());
+  Walk<A>* walkOf(AttributeIteratorConst const& iterator) const noexcept {
+    return iterator.owner() == this ? static_cast<Walk<A>*>(iterator.state()) : nullptr;
   }
 
   // Hands the trait of the keyed collection or map with this id to visit; false for every

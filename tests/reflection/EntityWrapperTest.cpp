@@ -159,6 +159,25 @@ TEST(EntityWrapperTest, AReactorThatDropsTheWrapperLeavesItWhole) {
   EXPECT_EQ(log.size(), 1u);
 }
 
+// The same while it hears a change made through the wrapper itself: the operation still
+// hands its result out.
+TEST(EntityWrapperTest, AReactorMayDropTheWrapperDuringItsOwnChange) {
+  auto const entity = Kyn::make<Config>(Kyn::Name("config"));
+  entity->portConfigIs(Vorn::PortConfig(String8("eth1")));
+  std::vector<std::string> log;
+  auto const hearing = Kyn::make<Hearing>(&log);
+  Ptr<Config::GenericIf_> wrapper = wrap(entity);
+  wrapper->genericReactorIs(hearing);
+  GenericIf& held = *wrapper;
+  hearing->dropOnHearing(wrapper);
+  wrapper = nullptr;
+  Ptr<GenericIf> const removed = op(held, 258, Op::del, generic(String8("eth1")));
+  ASSERT_NE(removed, nullptr);
+  EXPECT_EQ(native<Vorn::PortConfig>(*removed).name(), String8("eth1"));
+  EXPECT_EQ(log.size(), 1u);
+  EXPECT_EQ(entity->notifieeList().count(), 0u);
+}
+
 TEST(EntityWrapperTest, MarkingSwitchesBothOffAndUnmarkingOnlyTheAdapterOn) {
   auto const entity = Kyn::make<Config>(Kyn::Name("config"));
   Ptr<Config::GenericIf_> const wrapper = wrap(entity);

@@ -1,7 +1,9 @@
 // What the entity wrappers' base answers itself: attribute 154, the entity base's
 // attributes, and every other id and name as unknown.
 #include <OstraVorn/framework/GenericIfEntity.h>
+#include <OstraVorn/framework/TextForm.h>
 #include <OstraVorn/model/PlatformStatus.h>
+#include <OstraVorn/platform/types/StatusService.h>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,23 @@ TEST(GenericIfEntityTest, WithoutAnEntityNothingIsRead) {
   EXPECT_THROW(op(wrapper, Kyn::Entity::hasAttrLogInterfaceId, Op::read), Kyn::RangeException);
   EXPECT_THROW(op(wrapper, 2, Op::read), Kyn::RangeException);
   EXPECT_EQ(std::string(wrapper.strRep().view()), "None");
+}
+
+// An entity of the types libraries is wrapped from an object and from the text of a
+// reference to it, as a model entity is.
+TEST(GenericIfEntityTest, ALibraryEntityIsWrappedFromItsReference) {
+  auto const service = Kyn::make<Acl::StatusService>(Kyn::Name("service"));
+  Kyn::KynType const* const type = Acl::StatusService::_fwkType();
+  Ptr<GenericIf> const wrapper =
+      type->genericIf(static_cast<Kyn::PtrInterface*>(service.ptr()), true);
+  Ptr<GenericIf> const parsed = type->genericIf(wrapper->strRep(), true);
+  EXPECT_EQ(parsed->voidPtrIs(Kyn::Entity::_fwkType()), service.ptr());
+  EXPECT_TRUE(parsed->isReadOnly());
+  EXPECT_EQ(type->genericIf(Kyn::String8("None"), false)->voidPtrIs(Kyn::Entity::_fwkType()),
+            nullptr);
+  auto const other = Kyn::make<Vorn::PlatformStatus>(Kyn::Name("status"));
+  EXPECT_THROW(type->genericIf(Kyn::valueToStrepOfRawPtr(other.ptr()), false),
+               Kyn::ConversionException);
 }
 
 }  // namespace

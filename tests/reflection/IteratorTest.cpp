@@ -214,6 +214,32 @@ TEST(IteratorTest, ACopyWalksOnItsOwn) {
   EXPECT_EQ(walk(assigned), walk(copy));
 }
 
+// A handle is freed once, whoever frees it first; a wrapper leaves the handles of another
+// wrapper alone, also one of another entity type with the same id.
+TEST(IteratorTest, AStateIsFreedOnceAndOnlyThroughItsOwnWrapper) {
+  Ptr<GenericIf> const wrapper =
+      Config::GenericIf_::GenericIf_Is(configWithPorts({"eth1", "eth2"}), false);
+  Iterator freed = wrapper->attributeIteratorConst(portConfigId);
+  wrapper->attributeIterator_iterDel(freed);
+  EXPECT_EQ(freed.state(), nullptr);
+  EXPECT_FALSE(freed);
+
+  auto const streaming = Kyn::make<Vorn::StreamingStatus>(Kyn::Name("streaming"));
+  streaming->clientHostnamesIs(1, String8("host"));
+  Ptr<GenericIf> const other = Vorn::StreamingStatus::GenericIf_::GenericIf_Is(streaming, false);
+  Iterator at = wrapper->attributeIteratorConst(portConfigId);
+  std::string const first = keyText(at);
+  EXPECT_FALSE(other->attributeIterator_nonNull(at));
+  EXPECT_FALSE(other->attributeIterator_iterKey(at));
+  EXPECT_FALSE(other->attributeIterator_iterObj(at));
+  EXPECT_EQ(other->attributeIterator_iterClone(at), nullptr);
+  other->attributeIterator_iterInc(at);
+  other->attributeIterator_iterDel(at);
+  ASSERT_TRUE(at);
+  EXPECT_EQ(keyText(at), first);
+  EXPECT_EQ(walk(at).size(), 2u);
+}
+
 TEST(IteratorTest, OtherIdsAreTheBases) {
   Ptr<GenericIf> const status =
       HwStatus::GenericIf_::GenericIf_Is(Kyn::make<HwStatus>(Kyn::Name("status")), false);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -126,6 +127,28 @@ TEST_F(Bridge, AMemberChangeCarriesItsKeyUnlessSeveralWaited) {
 }
 
 // The keys of the other key types, each as a generic value of its own type.
+// A reactor that detaches itself, or one that follows it, while it hears a change takes
+// no other reactor's turn.
+TEST(BridgeReactors, DetachingWhileHearingPassesNobodyOver) {
+  auto const entity = Kyn::make<Config>(Kyn::Name("config"));
+  Ptr<GenericIf> const wrapper = wrap(entity);
+  auto const once = Kyn::make<Hearing>();
+  auto const stays = Kyn::make<Hearing>();
+  auto const detached = Kyn::make<Hearing>();
+  once->react = [&](AttributeId) {
+    wrapper->genericReactorDel(once.ptr());
+    wrapper->genericReactorDel(detached.ptr());
+  };
+  for (Ptr<Hearing> const& reactor : {once, stays, detached}) {
+    wrapper->genericReactorIs(reactor);
+  }
+  entity->streamingIs(true);
+  entity->forceNotifyingIs(true);
+  EXPECT_EQ(once->heard, std::vector<AttributeId>{streamingId});
+  EXPECT_EQ(stays->heard, (std::vector<AttributeId>{streamingId, forceNotifyingId}));
+  EXPECT_TRUE(detached->heard.empty());
+}
+
 TEST(BridgeKeys, EachKeyComesAsItsOwnType) {
   auto const status = Kyn::make<Vorn::Hardware::Status>(Kyn::Name("status"));
   auto const streaming = Kyn::make<Vorn::StreamingStatus>(Kyn::Name("streaming"));
@@ -296,6 +319,29 @@ TEST_F(Bridge, DroppingTheQueueReleasesItsWaitingWrappers) {
 
   entity->streamingIs(false);
   EXPECT_EQ(staying->heard, std::vector<AttributeId>{streamingId});
+}
+
+// A wrapper bound to another queue while it waits waits there, with the change that the
+// other queue took over, also once its first queue is gone.
+TEST_F(Bridge, AWaitingWrapperFollowsItsQueue) {
+  queue->deferringIs(true);
+  entity->streamingIs(true);
+  auto const next = Kyn::make<NotificationQueue>();
+  next->deferringIs(true);
+  wrapper->notificationQueueIs(next);
+  EXPECT_EQ(queue->size(), 0u);
+  EXPECT_EQ(next->size(), 1u);
+  entity->forceNotifyingIs(true);
+  EXPECT_EQ(next->size(), 1u);
+  queue = nullptr;
+
+  next->run();
+  EXPECT_NE(std::find(hearing->heard.begin(), hearing->heard.end(), streamingId),
+            hearing->heard.end());
+  EXPECT_NE(std::find(hearing->heard.begin(), hearing->heard.end(), forceNotifyingId),
+            hearing->heard.end());
+  EXPECT_EQ(next->size(), 0u);
+  EXPECT_EQ(wrapper->notificationPendingId(), 0);
 }
 
 TEST_F(Bridge, UnmarkingLeavesTheWrappersOwnFlagOff) {

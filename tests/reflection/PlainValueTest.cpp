@@ -83,6 +83,8 @@ TEST(PlainValueTest, ListsAndNullEntities) {
   Ptr<GenericIf> const arguments = list({generic(true), nullptr});
   auto const& held = native<GenericIf::List>(*arguments);
   EXPECT_EQ(held.count(), 2u);
+  EXPECT_EQ(std::string(arguments->strRep().view()), "[True, None]");
+  EXPECT_EQ(std::string(list({})->strRep().view()), "[]");
   expectError<GenericIf::TypeException>(
       [&] { arguments->voidPtrIs(Ptr<Kyn::KynType const>(Kyn::Builtin<bool>::_fwkType())); },
       "Kyn::GenericIf::List_");

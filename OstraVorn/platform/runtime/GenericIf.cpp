@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace Kyn {
 
@@ -73,10 +75,16 @@ void GenericIf::onAttribute(AttributeId id) { kynTell(id, nullptr); }
 void GenericIf::onAttribute(AttributeId id, Ptr<GenericIf const> const& key) { kynTell(id, key); }
 
 void GenericIf::kynTell(AttributeId id, Ptr<GenericIf const> const& key) {
-  // By index: a reactor may attach or detach others, which moves the list.
-  for (std::size_t at = 0; at < reactors_.size(); ++at) {  // NOLINT(modernize-loop-convert)
-    Ptr<Reactor> const reactor = reactors_[at];
-    reactor->onAttribute(*this, id, key);
+  if (reactors_.empty()) {
+    return;
+  }
+  // Over a copy: a reactor may attach or detach others, or itself, which moves the list.
+  // One attached meanwhile hears the next change; one detached before its turn, none.
+  std::vector<Ptr<Reactor>> const attached = reactors_;
+  for (Ptr<Reactor> const& reactor : attached) {
+    if (std::find(reactors_.begin(), reactors_.end(), reactor) != reactors_.end()) {
+      reactor->onAttribute(*this, id, key);
+    }
   }
 }
 
@@ -89,6 +97,10 @@ void GenericIf::notificationQueueIs(Ptr<NotificationQueue> const& queue) {
   }
   if (queue) {
     queue->kynBind(*this);
+    // A waiting change follows the value to its new queue.
+    if (waitingIn_ != nullptr) {
+      queue->enqueue(Ptr<GenericIf>(this));
+    }
   }
 }
 
@@ -157,6 +169,10 @@ bool GenericIf::attributeIterator_nonNull(AttributeIteratorConst const&) const {
 
 void* GenericIf::attributeIterator_iterDel(AttributeIteratorConst const&) const { return nullptr; }
 
+void GenericIf::kynIteratorStateGone(AttributeIteratorConst const& iterator) noexcept {
+  iterator.state_ = nullptr;
+}
+
 GenericIf::AttributeIteratorConst::AttributeIteratorConst(AttributeIteratorConst const& other)
     : owner_(other.owner_),
       id_(other.id_),
@@ -198,6 +214,18 @@ void const* GenericIf::List_::voidPtrIs(Ptr<KynType const> const& type) const {
     throwTypeException("Kyn::GenericIf::List_");
   }
   return &list_;
+}
+
+String8 GenericIf::List_::strRep() const {
+  std::string text = "[";
+  for (List::IteratorConst at = list_.begin(); at; ++at) {
+    if (text.size() > 1) {
+      text += ", ";
+    }
+    text += *at ? (*at)->strRep().view() : std::string_view("None");
+  }
+  text += ']';
+  return String8(text);
 }
 
 namespace {

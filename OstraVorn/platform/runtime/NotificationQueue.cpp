@@ -1,6 +1,7 @@
 #include <OstraVorn/framework/GenericIf.h>
 #include <OstraVorn/framework/NotificationQueue.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace Kyn {
@@ -16,7 +17,7 @@ NotificationQueue::~NotificationQueue() {
   }
   std::deque<Ptr<GenericIf>> const released = std::move(waiting_);
   for (Ptr<GenericIf> const& value : released) {
-    value->queued_ = false;
+    value->waitingIn_ = nullptr;
   }
 }
 
@@ -45,11 +46,23 @@ void NotificationQueue::kynUnbind(GenericIf& value) noexcept {
 }
 
 void NotificationQueue::enqueue(Ptr<GenericIf> const& value) {
-  if (!value || value->queued_) {
+  if (!value || value->waitingIn_ == this) {
     return;
   }
-  value->queued_ = true;
   waiting_.push_back(value);
+  if (value->waitingIn_ != nullptr) {
+    value->waitingIn_->kynWithdraw(*value);
+  }
+  value->waitingIn_ = this;
+}
+
+void NotificationQueue::kynWithdraw(GenericIf const& value) noexcept {
+  auto const found =
+      std::find_if(waiting_.begin(), waiting_.end(),
+                   [&value](Ptr<GenericIf> const& at) { return at.ptr() == &value; });
+  if (found != waiting_.end()) {
+    waiting_.erase(found);
+  }
 }
 
 void NotificationQueue::run() {
@@ -59,7 +72,7 @@ void NotificationQueue::run() {
     // Held until its replay ends: a reactor may drop the last other reference.
     Ptr<GenericIf> const value = std::move(waiting_.front());
     waiting_.pop_front();
-    value->queued_ = false;
+    value->waitingIn_ = nullptr;
     // A host may run the queue again inside a replay; the outer replay goes on as one.
     struct Replaying {
       GenericIf& value;
