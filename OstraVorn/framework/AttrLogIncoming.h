@@ -371,7 +371,7 @@ class IncomingMessage {
       adapter_.template reactChild<A>();
       return;
     }
-    static_cast<void>(peekEntityId());
+    checkChildId<A>(name, NboAttrLog::Demuxer::fromLog(peekEntityId()));
     auto const kept = EntityOps::childIs<A>(entity_, name);
     if (adapter_.flag(AttrLogFlag::busy)) {
       // The child of that name was there already, so nobody was told.
@@ -394,6 +394,24 @@ class IncomingMessage {
       static_cast<void>(EntityOps::childDel<A>(entity_));
     } else {
       adapter_.template reactChild<A>();
+    }
+  }
+
+  // The entity id of the other end's child adapter must be one of the log's, and free here
+  // unless the child of that name holds it already: the child's adapter is bound to it once
+  // the child is made, and nothing is made for a reference that cannot be bound.
+  template <class A>
+  void checkChildId(Name const& name, EntityId const& id) {
+    bool usable = (id.first() & 1u) != 0 && id.first() != NboAttrLog::Demuxer::logEntityId.first();
+    if (Ptr<StreamAdapter> const bound = usable ? demuxer().reactor(id) : nullptr) {
+      Ptr<typename A::Value> const present = EntityOps::childRead<A>(entity_);
+      usable = present && present->name() == name && bound->kynNotifierEntity() == present.ptr();
+    }
+    if (!usable) {
+      throwInternalException(
+          format("attribute log: the child %s of %s comes with the entity id %u.%u, which is "
+                 "not free for it",
+                 String8(name).charPtr(), entity_.fullName().charPtr(), id.first(), id.second()));
     }
   }
 

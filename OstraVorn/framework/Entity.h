@@ -116,6 +116,9 @@ class Entity : public PtrInterface {
       Ptr<KynNboAttrLogSa> const& adapter) const;
   // Removes the output's adapter from the output's demultiplexer and answers it, or null.
   virtual Ptr<KynNboAttrLogSa> kynNboAttrLogSaDel(Ptr<NboAttrLog::Out const> const& out);
+  // Takes the entity off every attribute log: each of its adapters leaves its demultiplexer
+  // and its output, and so lets go of the entity. A child that is replaced or removed goes.
+  void kynNboAttrLogSaDelAll();
   // Whether an adapter is of the entity type's own class; a type without an adapter of its
   // own answers false and makes none (an InternalException).
   virtual bool kynOwnsNboAttrLogSa(KynNboAttrLogSa const& adapter) const;

@@ -209,6 +209,7 @@ struct EntityOps {
     if (stored) {
       changed(entity);
       stored->parentIs(nullptr);
+      stored->kynNboAttrLogSaDelAll();
     }
     stored = fresh;
     changed(entity);
@@ -224,6 +225,7 @@ struct EntityOps {
     }
     changed(entity);
     child->parentIs(nullptr);
+    child->kynNboAttrLogSaDelAll();
     announceChild<A>(entity);
     return child;
   }

@@ -233,6 +233,7 @@ TEST(ChildrenTest, DescriptorMakesAnEntityFromTheLogReadingOneString) {
   ASSERT_NE(dynamic_cast<Config*>(made.ptr()), nullptr);
   EXPECT_EQ(made->name(), Name("cfg"));
   EXPECT_EQ(in->nextU32(), 5u);
+  EXPECT_THROW(descriptor.newEntity(nullptr, Bits(), 0, nullptr), Kyn::InternalException);
 }
 
 TEST(ChildrenTest, DescriptorAttachesTheChildAdapterOfItsChildAttributeOnly) {
@@ -259,6 +260,8 @@ TEST(ChildrenTest, DescriptorAttachesTheChildAdapterOfItsChildAttributeOnly) {
   // The child must have a parent with an adapter on the output.
   Log other;
   EXPECT_THROW(descriptor.childAttrLogIs(attribute("serviceAclTypeVrfMap"), child, other.out),
+               Kyn::InternalException);
+  EXPECT_THROW(descriptor.childAttrLogIs(attribute("serviceAclTypeVrfMap"), nullptr, log.out),
                Kyn::InternalException);
 }
 

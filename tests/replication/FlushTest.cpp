@@ -6,6 +6,7 @@
 #include <OstraVorn/model/Hardware/Status.h>
 #include <OstraVorn/model/PlatformStatus.h>
 #include <OstraVorn/platform/log/Flow.h>
+#include <OstraVorn/platform/log/InternalException.h>
 #include <OstraVorn/platform/log/StreamAdapter.h>
 #include <OstraVorn/replication/Adapters.h>
 
@@ -192,6 +193,22 @@ TEST(FlushTest, PendingAbortsGoFirstInTableOrderAndLeaveTheTable) {
   EXPECT_EQ(flushing.from(300), 0);
   EXPECT_EQ(log.taken(), expected);
   EXPECT_EQ(flushing.record->pendingAborts().count(), 0u);
+}
+
+TEST(FlushTest, WithoutARecordOnlyWhatNeedsNoneIsDone) {
+  Log log;
+  auto const config = make<Config>(Name("config"));
+  auto const adapter = log.adapter(config);
+  EXPECT_EQ(adapter->handleAttrFlowOut(300), 0);
+  EXPECT_THROW(adapter->handleAttrFlowOut(258), Kyn::InternalException);
+  EXPECT_THROW(adapter->handleAttrFlowOut(100), Kyn::InternalException);
+  EXPECT_FALSE(adapter->flag(Flag::flushInProgress));
+  EXPECT_THROW(adapter->freeResyncState(nullptr), Kyn::InternalException);
+
+  // A writer that is to send unscheduled needs the record to note the change in.
+  adapter->flagsIs(Flag::scheduledSending, false);
+  EXPECT_THROW(adapter->onEnabled(), Kyn::InternalException);
+  EXPECT_TRUE(log.taken().empty());
 }
 
 TEST(FlushTest, FlushInProgressBitIsPutBackAlsoAfterAnError) {

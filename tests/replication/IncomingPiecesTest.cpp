@@ -204,14 +204,31 @@ TEST_F(ChildTest, NewChildIsMadeAndGetsItsAdapter) {
   EXPECT_TRUE(log.taken().empty());
 }
 
-TEST_F(ChildTest, ChildWithoutEntityIdIsRefusedBeforeAnythingIsMade) {
-  EXPECT_NE(raised<Kyn::InternalException>([&] {
-              apply(log, *adapter,
-                    message(273, [](Ptr<ReplTest::Out> const& out) { *out << String8("acl1"); }));
-            }),
-            "(none)");
-  EXPECT_FALSE(config->serviceAclTypeVrfMap());
-  EXPECT_TRUE(heard.empty());
+// A reference that names no entity id the child's adapter can be bound to is refused before
+// anything is made: none at all, the log's own, one that is not unified, or one that an
+// adapter of another entity holds here.
+TEST_F(ChildTest, ChildWithoutAUsableEntityIdIsRefusedBeforeAnythingIsMade) {
+  using Kyn::NboAttrLog::Demuxer;
+  struct Row {
+    char const* what;
+    Items items;
+  };
+  std::vector<Row> const rows = {
+      {"no id", [](Ptr<ReplTest::Out> const& out) { *out << String8("acl1"); }},
+      {"the log's id", child("acl1", Demuxer::logEntityId)},
+      {"the log's id as this end sees it", child("acl1", Demuxer::fromLog(Demuxer::logEntityId))},
+      {"an id that is not unified", child("acl1", Kyn::EntityId(4, 1))},
+      {"the parent's id", child("acl1", Demuxer::fromLog(adapter->entityId()))},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_NE(
+        raised<Kyn::InternalException>([&] { apply(log, *adapter, message(273, row.items)); }),
+        "(none)");
+    EXPECT_FALSE(config->serviceAclTypeVrfMap());
+    EXPECT_TRUE(heard.empty());
+    EXPECT_FALSE(adapter->flag(Flag::busy));
+  }
 }
 
 TEST_F(ChildTest, RemovalAppliesOrAnswers) {

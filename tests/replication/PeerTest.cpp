@@ -8,6 +8,7 @@
 #include <OstraVorn/platform/log/InternalException.h>
 #include <OstraVorn/platform/log/Peer.h>
 #include <OstraVorn/platform/log/StreamAdapter.h>
+#include <OstraVorn/platform/runtime/EntityRecord.h>
 
 #include <gtest/gtest.h>
 
@@ -361,6 +362,38 @@ TEST(PeerTest, OneEndFeedsASecondThatFeedsAThird) {
   expectSame(*source, *last);
 }
 
+// A child that is replaced or removed leaves the log at both ends: its adapter is let go of,
+// and with it the child, however often the child changes.
+TEST(PeerTest, AReplacedOrRemovedChildLeavesTheLog) {
+  Peer a("b");
+  Peer b("a");
+  Link link(a, b);
+  Ptr<Vorn::Config> const source = Kyn::make<Vorn::Config>(Kyn::Name("x"));
+  a.publish(source);
+  link.settle();
+  Ptr<Vorn::Config> const copy = copyOf<Vorn::Config>(b, "x");
+  ASSERT_TRUE(copy);
+  std::vector<std::uint64_t> children;
+  for (char const* name : {"acl-1", "acl-2", "acl-3"}) {
+    source->serviceAclTypeVrfMapIs(Kyn::Name(name));
+    link.settle();
+    ASSERT_TRUE(copy->serviceAclTypeVrfMap());
+    EXPECT_EQ(text(copy->serviceAclTypeVrfMap()->name()), name);
+    children.push_back(source->serviceAclTypeVrfMap()->serial());
+    children.push_back(copy->serviceAclTypeVrfMap()->serial());
+    EXPECT_EQ(a.demuxer().reactors().size(), 2u);
+    EXPECT_EQ(b.demuxer().reactors().size(), 2u);
+  }
+  source->serviceAclTypeVrfMapDel();
+  link.settle();
+  EXPECT_FALSE(copy->serviceAclTypeVrfMap());
+  EXPECT_EQ(a.demuxer().reactors().size(), 1u);
+  EXPECT_EQ(b.demuxer().reactors().size(), 1u);
+  for (std::uint64_t const serial : children) {
+    EXPECT_FALSE(Kyn::EntityRecord::entity(serial)) << serial;
+  }
+}
+
 // Behind a reader that takes nothing, a change costs a bit in the record and a member's
 // change a key, however often they come; once the reader takes the bytes, the last values
 // arrive.
@@ -466,6 +499,10 @@ TEST(PeerTest, AMessageThatCannotBeTakenChangesNothing) {
       {"an introduction of an unknown type", true,
        [](Out& out, EntityId const&) {
          introduction(out, "Vorn::Nothing", "ghost", {5, 0});
+       }},
+      {"an introduction under the log's own id", true,
+       [](Out& out, EntityId const&) {
+         introduction(out, "Vorn::Config", "ghost", Kyn::NboAttrLog::Demuxer::logEntityId);
        }},
       {"an introduction under an id the receiver gives out", true,
        [](Out& out, EntityId const&) {

@@ -223,7 +223,8 @@ void Demuxer::introduce() {
   section(PayloadSection::fourth);
   EntityId const id = fromLog(in_->nextEntityId());
 
-  if ((id.first() & 1u) == 0 || id == logEntityId) {
+  // First word 1 is the log's, in the view of either end.
+  if ((id.first() & 1u) == 0 || id.first() == logEntityId.first()) {
     throwInternalException(
         format("entity introduction: %u.%u is no entity id of the log", id.first(), id.second()));
   }

@@ -24,6 +24,20 @@ bool hasReverseInput(StreamAdapter const& adapter) noexcept {
   return out && demuxFor(out->reverseLog()) != nullptr;
 }
 
+// What an adapter changed while it was not sending was neither sent nor noted: the end that
+// publishes the entity on the log owes the other end all of it again. The other end knows
+// the entity already, so it is not introduced anew.
+void resendAll(Entity::KynNboAttrLogSa& adapter) {
+  NboAttrLog::Demuxer* const demuxer = adapter.streamDemuxer();
+  if (demuxer == nullptr || !adapter.hasUnifiedEntityId() ||
+      !NboAttrLog::Demuxer::ownsId(adapter.entityId()) ||
+      demuxer->reactor(adapter.entityId()).ptr() != &adapter) {
+    return;
+  }
+  demuxer->createFlowOut(Ptr<StreamAdapter>(&adapter),
+                         ConnectDesc(EntityUriPath(), EntityUriPath()), false, 0);
+}
+
 }  // namespace
 
 ValidPtr<Entity::KynNboAttrLogSa> Entity::kynNboAttrLogSaIs(
@@ -36,9 +50,13 @@ ValidPtr<Entity::KynNboAttrLogSa> Entity::kynNboAttrLogSaIs(
   if (existing && kynOwnsNboAttrLogSa(*existing)) {
     auto const mask = PtrInterface::NotifieeConst::Kyn_BitSet::notificationBitMask().value();
     if (PtrInterface::NotifieeConst::Kyn_BitSet(existing->flags() & mask) != bits) {
+      bool const wasSilent = existing->flag(AttrLogFlag::notSending);
       PtrInterface::NotifieeConst::Kyn_BitSet word = existing->kyn_bitSet();
       word.notificationFlagsIs(bits);
       existing->kyn_bitSetIs(word);
+      if (wasSilent && !existing->flag(AttrLogFlag::notSending)) {
+        resendAll(*existing);
+      }
     }
     return existing;
   }
@@ -116,6 +134,15 @@ Ptr<Entity::KynNboAttrLogSa> Entity::kynNboAttrLogSaDel(Ptr<NboAttrLog::Out cons
     demuxer->reactorDel(existing->entityId());
   }
   return existing;
+}
+
+void Entity::kynNboAttrLogSaDelAll() {
+  // The walk holds the reactor it stands on, which an adapter that ends unlinks.
+  for (ListRaw::LrIterator at(notifiees_); at; at.advance()) {
+    if (Ptr<KynNboAttrLogSa> const adapter{adapterOf(*at.ptr())}) {
+      adapter->StreamAdapter::doRemountSelf(nullptr);
+    }
+  }
 }
 
 bool Entity::kynOwnsNboAttrLogSa(KynNboAttrLogSa const& /*adapter*/) const { return false; }
