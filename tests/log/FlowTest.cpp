@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <exception>
 
 namespace {
 
@@ -139,6 +141,30 @@ TEST(Demuxer, FlowInsByWholeIdAndTheManagerSeesEveryDemuxer) {
     seen += (*at == a.ptr() || *at == b.ptr()) ? 1 : 0;
   }
   EXPECT_EQ(seen, 2);
+}
+
+TEST(Demuxer, KeepsSomeWriterErrorsAndCountsTheRest) {
+  Ptr<Demuxer> const demuxer =
+      Kyn::make<Demuxer>(Kyn::make<Kyn::NboAttrLog::Out>(), Kyn::make<Kyn::NboAttrLog::In>());
+  std::size_t const raised = Demuxer::maxKeptErrors + 4;
+  for (std::size_t at = 0; at < raised; ++at) {
+    demuxer->errorIs(std::make_exception_ptr(Kyn::RangeException(Kyn::format("error %zu", at))));
+  }
+  for (std::size_t at = 0; at < Demuxer::maxKeptErrors; ++at) {
+    try {
+      demuxer->raiseError();
+      ADD_FAILURE() << "error " << at << " was not raised";
+    } catch (Kyn::RangeException const& error) {
+      EXPECT_STREQ(error.what(), Kyn::format("error %zu", at).charPtr());
+    }
+  }
+  try {
+    demuxer->raiseError();
+    ADD_FAILURE() << "the errors not kept were not told";
+  } catch (InternalException const& error) {
+    EXPECT_STREQ(error.what(), "4 more errors of writers were raised");
+  }
+  EXPECT_NO_THROW(demuxer->raiseError());
 }
 
 }  // namespace

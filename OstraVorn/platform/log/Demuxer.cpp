@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace Kyn::NboAttrLog {
 
@@ -70,7 +71,11 @@ Ptr<StreamAdapter> Demuxer::reactorDel(EntityId const& id) {
   return adapter;
 }
 
-EntityId Demuxer::newEntityId() noexcept {
+EntityId Demuxer::newEntityId() {
+  // First words 3, 5, 7, ...: never 1, the log's own id.
+  if (nextId_ == 0x7fffffffu - 1) {
+    throwInternalException("every entity id of this end of the log is given out");
+  }
   ++nextId_;
   return EntityId(nextId_ * 2 + 1, 0);
 }
@@ -141,13 +146,23 @@ bool Demuxer::checkEphemeralEntityDeletion(Entity* /*child*/, EntityId const& /*
 }
 
 void Demuxer::errorIs(std::exception_ptr error) {
-  if (error) {
+  if (!error) {
+    return;
+  }
+  if (errors_.size() < maxKeptErrors) {
     errors_.push_back(std::move(error));
+  } else {
+    ++errorsNotKept_;
   }
 }
 
 void Demuxer::raiseError() {
   if (errors_.empty()) {
+    if (errorsNotKept_ != 0) {
+      std::uint64_t const count = std::exchange(errorsNotKept_, 0);
+      throwInternalException(format("%llu more errors of writers were raised",
+                                    static_cast<unsigned long long>(count)));
+    }
     return;
   }
   std::exception_ptr const error = errors_.front();

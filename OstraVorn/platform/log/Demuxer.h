@@ -54,8 +54,9 @@ class Demuxer : public PtrInterface {
   Ptr<StreamAdapter> reactorDel(EntityId const& id);
   // Every adapter bound here, in no particular order.
   std::vector<Ptr<StreamAdapter>> reactors() const;
-  // A new unified entity id owned by this end.
-  EntityId newEntityId() noexcept;
+  // A new unified entity id owned by this end; an InternalException once the 2^31 - 2 ids
+  // of an end are used up, as ids are never given out twice.
+  EntityId newEntityId();
   // An id as read from the log, in this end's view (see above).
   static EntityId fromLog(EntityId const& id) noexcept {
     return EntityId(id.first(), id.second() ^ 1u);
@@ -100,9 +101,12 @@ class Demuxer : public PtrInterface {
                                                PtrInterface::NotifieeConst::Kyn_BitSet& bits)>;
   void introducedIs(Introduced introduced) { introduced_ = std::move(introduced); }
 
-  // Errors that writers raised while the entities' notification passes ran.
+  // Errors that writers raised while the entities' notification passes ran. At most
+  // maxKeptErrors are kept; the ones after them are counted.
+  static constexpr std::size_t maxKeptErrors = 16;
   void errorIs(std::exception_ptr error);
-  // Raises the first error kept, if any, and forgets it.
+  // Raises the first error kept, if any, and forgets it; once the kept ones are raised, an
+  // InternalException says how many more there were.
   void raiseError();
 
   // Queues an adapter for the flush, at the front when `first`.
@@ -129,6 +133,7 @@ class Demuxer : public PtrInterface {
   std::unordered_map<EntityId, Ptr<FlowIn>, EntityIdHash> flowIns_;
   std::vector<Ptr<StreamAdapter>> flushQueue_;
   std::vector<std::exception_ptr> errors_;
+  std::uint64_t errorsNotKept_ = 0;
   Introduced introduced_;
   std::uint64_t unknownEnums_ = 0;
   std::uint32_t nextId_ = 0;
