@@ -259,10 +259,9 @@ class SnapshotIterator {
 std::exception_ptr& kynNotificationError() noexcept;
 
 namespace detail {
-// One reaction inside its own expectation scope; false when the handler threw.
+// One reaction, inside the pass's expectation scope; false when the handler threw.
 template <class Reactor, class Announce>
 bool react(Entity::NotifieeConst& reactor, Announce const& announce) noexcept {
-  Expect const scope(0);
   try {
     announce(static_cast<Reactor&>(reactor));
     return true;
@@ -280,9 +279,14 @@ void Entity::kynNotify(AttributeId id, Announce const& announce) {
   }
   // A reactor may drop the entity's last reference; the entity ends after the pass.
   Ptr<Entity> const hold(this);
+  // Every reaction runs in a scope that expects exception 0; a reaction's own scopes end
+  // with it, so one scope serves the whole pass.
+  Expect const scope(0);
   SnapshotIterator snapshot(notifiees_);
   while (Entity::NotifieeConst* const reactor = snapshot.next()) {
     if (!detail::react<Reactor>(*reactor, announce)) {
+      // The reactor hears of its failure as the caller of the mutator would, outside the pass.
+      Expect::Outside const outside(scope);
       reactor->onNotificationException(id);
       kynNotificationError() = nullptr;
     }

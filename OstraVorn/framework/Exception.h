@@ -63,7 +63,7 @@ class RangeException : public Exception {
 String8 format(char const* pattern, ...) __attribute__((format(printf, 1, 2)));
 
 // Names the exception that the code inside the scope expects to see; scopes nest, per
-// thread. The notification pass opens one with id 0 around every reaction.
+// thread. The notification pass opens one with id 0 around its reactions.
 class Expect {
  public:
   explicit Expect(Exception::Id id) noexcept;
@@ -74,6 +74,20 @@ class Expect {
   // The id of the innermost open scope of this thread, or none.
   static bool inScope() noexcept;
   static Exception::Id current() noexcept;
+
+  // Steps out of the innermost scope, `inner`, for its lifetime, back into the scopes that
+  // were open when `inner` began; then back into `inner`.
+  class Outside {
+   public:
+    explicit Outside(Expect const& inner) noexcept;
+    ~Outside();
+    Outside(Outside const&) = delete;
+    Outside& operator=(Outside const&) = delete;
+
+   private:
+    Exception::Id previous_;
+    bool previousInScope_;
+  };
 
  private:
   Exception::Id previous_;

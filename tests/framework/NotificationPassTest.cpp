@@ -91,8 +91,20 @@ TEST_F(NotificationPassTest, ThrowingHandlerIsToldAndThePassGoesOn) {
   EXPECT_EQ(log, (Log{"a level", "a exception 258", "b level", "b exception 258", "c level"}));
   EXPECT_FALSE(scopeWhenTold);  // told outside the reaction's scope
   EXPECT_EQ(idWhenTold, 0u);
-  EXPECT_EQ(probe->level(), 1u);
-  EXPECT_EQ(probe->changeCounter(), 1u);
+  // Inside the caller's own scope, the report is told in that scope, and the next reactions
+  // run in the pass's scope again.
+  Kyn::Exception::Id idOfC = 99;
+  c->hook = [&](std::string const&) { idOfC = Kyn::Expect::current(); };
+  {
+    Kyn::Expect const callers(48);
+    probe->levelIs(2);
+    EXPECT_EQ(Kyn::Expect::current(), 48u);
+  }
+  EXPECT_TRUE(scopeWhenTold);
+  EXPECT_EQ(idWhenTold, 48u);
+  EXPECT_EQ(idOfC, 0u);
+  EXPECT_EQ(probe->level(), 2u);
+  EXPECT_EQ(probe->changeCounter(), 2u);
 }
 
 TEST_F(NotificationPassTest, ExceptionFromTheReportLeavesTheMutatorWithTheChangeMade) {

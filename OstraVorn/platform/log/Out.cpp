@@ -14,7 +14,8 @@ Out::Out(String8 peerName, std::uint32_t bufferBytes)
                "the maximum size, %u bytes",
                bufferBytes, maxMessageBytes));
   }
-  storage_ = std::make_unique<std::byte[]>(bufferBytes);
+  // Only written bytes are ever read: the buffer need not be cleared first.
+  storage_ = std::make_unique_for_overwrite<std::byte[]>(bufferBytes);
   storageBytes_ = bufferBytes;
 }
 

@@ -40,6 +40,17 @@ Expect::~Expect() {
   inExpectScope = previousInScope_;
 }
 
+Expect::Outside::Outside(Expect const& inner) noexcept
+    : previous_(expected), previousInScope_(inExpectScope) {
+  expected = inner.previous_;
+  inExpectScope = inner.previousInScope_;
+}
+
+Expect::Outside::~Outside() {
+  expected = previous_;
+  inExpectScope = previousInScope_;
+}
+
 bool Expect::inScope() noexcept { return inExpectScope; }
 
 Exception::Id Expect::current() noexcept { return expected; }
