@@ -232,7 +232,8 @@ class Entity::NotifieeConstOf : public Entity::NotifieeConst {
 };
 
 // A counted copy of a notifiee list, in list order, that one pass walks. Room for eight
-// reactors is inline, so a pass over up to eight allocates nothing.
+// reactors is inline, so a pass over up to eight allocates nothing; a longer list that finds
+// no memory for its copy is walked in place, which may reach reactors added meanwhile.
 class SnapshotIterator {
  public:
   explicit SnapshotIterator(ListRaw const& list);
@@ -252,6 +253,10 @@ class SnapshotIterator {
   std::uint32_t size_ = 0;
   std::uint32_t position_ = 0;
   bool started_ = false;
+  // Without memory for a copy, the pass walks the list itself, holding the reactor it is on,
+  // rather than leave a change that is already made unheard.
+  bool walksList_ = false;
+  Ptr<ListRaw::Link> walking_;
 };
 
 // The exception of the reaction that threw last on this thread, kept for its reactor's

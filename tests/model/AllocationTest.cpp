@@ -13,12 +13,16 @@
 
 namespace {
 std::atomic<bool> counting{false};
+std::atomic<bool> failing{false};
 std::atomic<int> allocations{0};
 }  // namespace
 
 void* operator new(std::size_t size) {
   if (counting.load(std::memory_order_relaxed)) {
     allocations.fetch_add(1, std::memory_order_relaxed);
+  }
+  if (failing.load(std::memory_order_relaxed)) {
+    throw std::bad_alloc();
   }
   if (void* const block = std::malloc(size == 0 ? 1 : size)) {
     return block;
@@ -124,6 +128,27 @@ TEST_F(AllocationTest, NewMemberOfACollectionIsOneAllocation) {
   EXPECT_EQ(heardByEach(), before + 2);
   EXPECT_EQ(config->portConfig().size(), 2u);
   EXPECT_EQ(config->mirrorDestIntf().size(), 2u);
+}
+
+// A change is made before it is announced: with no memory for a copy of a long list of
+// reactors, the pass still tells every one of them.
+TEST_F(AllocationTest, AChangeIsHeardByManyReactorsWithoutMemoryForTheirCopy) {
+  std::array<Ptr<Counter>, 4> more;
+  for (Ptr<Counter>& counter : more) {
+    counter = Kyn::make<Counter>();
+    counter->isRegisteredNotifieeIs(true);
+    counter->notifierIs(config);
+    counter->isWeakReferenceIs(true);
+  }
+  int const before = heardByEach();
+  failing = true;
+  config->enabledIs(Vorn::enabledByCli);
+  failing = false;
+  EXPECT_EQ(config->enabled(), Vorn::enabledByCli);
+  EXPECT_EQ(heardByEach(), before + 1);
+  for (Ptr<Counter> const& counter : more) {
+    EXPECT_EQ(counter->heard, 1);
+  }
 }
 
 }  // namespace

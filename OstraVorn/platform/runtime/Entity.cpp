@@ -2,6 +2,8 @@
 #include <OstraVorn/framework/KynType.h>
 #include <OstraVorn/platform/runtime/EntityRecord.h>
 
+#include <new>
+
 namespace Kyn {
 
 // The notifiee list.
@@ -242,7 +244,14 @@ void Entity::NotifieeConst::kynBoundUnlink(Entity const& entity) noexcept {
 // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): entries past size_ are never read
 SnapshotIterator::SnapshotIterator(ListRaw const& list) : size_(list.count()) {
   if (size_ > inlineCapacity) {
-    entries_ = new Entity::NotifieeConst*[size_];
+    entries_ = new (std::nothrow) Entity::NotifieeConst*[size_];
+    if (entries_ == nullptr) {
+      entries_ = inline_;
+      size_ = 0;
+      walksList_ = true;
+      walking_ = Ptr<ListRaw::Link>(list.head());
+      return;
+    }
   }
   std::uint32_t filled = 0;
   for (ListRaw::Link* at = list.head(); at != nullptr && filled < size_; at = at->kynNext()) {
@@ -265,6 +274,13 @@ SnapshotIterator::~SnapshotIterator() {
 }
 
 Entity::NotifieeConst* SnapshotIterator::next() noexcept {
+  if (walksList_) {
+    if (started_ && walking_) {
+      walking_ = Ptr<ListRaw::Link>(walking_->kynNext());
+    }
+    started_ = true;
+    return static_cast<Entity::NotifieeConst*>(walking_.ptr());
+  }
   if (!started_) {
     started_ = true;
     return size_ > 0 ? entries_[0] : nullptr;
