@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <tests/log/Allocations.h>
+#include <tests/log/LogBytes.h>
 #include <vector>
 
 namespace {
@@ -627,6 +628,24 @@ TEST(PeerTest, DestroyingAPeerLeavesTheEntitiesUsable) {
   ConfigCase::change(*source);
   EXPECT_EQ(source->maxConnections(), 9);
   EXPECT_EQ(text(copy->serviceAclTypeVrfMap()->name()), "acl2");
+}
+
+// A child reference from the other end may carry an id that this end would give out next;
+// this end then passes that id over when it publishes.
+TEST(PeerIds, PublishingPassesOverAnIdThatTheOtherEndBound) {
+  Peer peer("publisher");
+  // The other end introduces its Config "config" as its 3.0, then sets its child "acl" under
+  // this end's 3.0.
+  peer.received(LogTest::hex(
+      "000000430000000100000000000000880100010000000000001c010c010b0000000c566f726e3a3a436f6e6669"
+      "670c030700000006636f6e6669670c040a000000030000000003"));
+  peer.received(LogTest::hex(
+      "000000290000000300000000000001110100000000000000970001070000000361636c0a0000000300000001"
+      "03"));
+  ASSERT_TRUE(peer.entity(Kyn::Name("config")));
+  auto const mine = Kyn::make<Vorn::PlatformStatus>(Kyn::Name("platformStatus"));
+  EXPECT_NO_THROW(peer.publish(mine));
+  EXPECT_EQ(peer.entity(Kyn::Name("platformStatus")), mine);
 }
 
 }  // namespace

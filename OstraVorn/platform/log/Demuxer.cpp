@@ -72,12 +72,18 @@ Ptr<StreamAdapter> Demuxer::reactorDel(EntityId const& id) {
 }
 
 EntityId Demuxer::newEntityId() {
-  // First words 3, 5, 7, ...: never 1, the log's own id.
-  if (nextId_ == 0x7fffffffu - 1) {
-    throwInternalException("every entity id of this end of the log is given out");
+  // First words 3, 5, 7, ...: never 1, the log's own id. An id that the other end has bound
+  // already (a child reference may carry any id) is passed over.
+  for (;;) {
+    if (nextId_ == 0x7fffffffu - 1) {
+      throwInternalException("every entity id of this end of the log is given out");
+    }
+    ++nextId_;
+    EntityId const id(nextId_ * 2 + 1, 0);
+    if (adapters_.find(id) == adapters_.end()) {
+      return id;
+    }
   }
-  ++nextId_;
-  return EntityId(nextId_ * 2 + 1, 0);
 }
 
 Ptr<FlowOut> Demuxer::createFlowOut(Ptr<StreamAdapter> const& adapter,
