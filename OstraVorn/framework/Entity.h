@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <utility>
 
 namespace Kyn {
 
@@ -243,9 +244,27 @@ class SnapshotIterator {
 
   // The next reactor to call, or null at the end. Drops the previous one and skips every
   // reactor whose only reference is the snapshot's; the first is always called.
-  Entity::NotifieeConst* next() noexcept;
+  Entity::NotifieeConst* next() noexcept {
+    if (walksList_) [[unlikely]] {
+      return nextInList();
+    }
+    if (!started_) {
+      started_ = true;
+      return size_ > 0 ? entries_[0] : nullptr;
+    }
+    if (position_ >= size_) {
+      return nullptr;
+    }
+    std::exchange(entries_[position_++], nullptr)->referencesDec();
+    while (position_ < size_ && (entries_[position_]->countWord() & CountWord::releaseMask) == 1) {
+      std::exchange(entries_[position_++], nullptr)->referencesDec();
+    }
+    return position_ < size_ ? entries_[position_] : nullptr;
+  }
 
  private:
+  Entity::NotifieeConst* nextInList() noexcept;
+
   static constexpr std::uint32_t inlineCapacity = 8;
   // Only the first size_ entries are ever read.
   Entity::NotifieeConst* inline_[inlineCapacity];
@@ -287,14 +306,23 @@ void Entity::kynNotify(AttributeId id, Announce const& announce) {
   // Every reaction runs in a scope that expects exception 0; a reaction's own scopes end
   // with it, so one scope serves the whole pass.
   Expect const scope(0);
-  SnapshotIterator snapshot(notifiees_);
-  while (Entity::NotifieeConst* const reactor = snapshot.next()) {
-    if (!detail::react<Reactor>(*reactor, announce)) {
+  auto const told = [&](Entity::NotifieeConst& reactor) {
+    if (!detail::react<Reactor>(reactor, announce)) {
       // The reactor hears of its failure as the caller of the mutator would, outside the pass.
       Expect::Outside const outside(scope);
-      reactor->onNotificationException(id);
+      reactor.onNotificationException(id);
       kynNotificationError() = nullptr;
     }
+  };
+  if (notifiees_.count() == 1) {
+    // A snapshot of one, held while it reacts.
+    Ptr<Entity::NotifieeConst> const only(static_cast<Entity::NotifieeConst*>(notifiees_.head()));
+    told(*only);
+    return;
+  }
+  SnapshotIterator snapshot(notifiees_);
+  while (Entity::NotifieeConst* const reactor = snapshot.next()) {
+    told(*reactor);
   }
 }
 

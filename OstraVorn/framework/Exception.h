@@ -62,36 +62,48 @@ class RangeException : public Exception {
 // printf-style formatting into a new string.
 String8 format(char const* pattern, ...) __attribute__((format(printf, 1, 2)));
 
+namespace detail {
+// The innermost expectation scope of a thread. Its storage is in the platform library's static
+// thread-local block, so that opening and closing a scope is two loads and two stores.
+struct ExpectState {
+  std::uint32_t id = 0;
+  bool inScope = false;
+};
+extern thread_local ExpectState expectState __attribute__((tls_model("initial-exec")));
+}  // namespace detail
+
 // Names the exception that the code inside the scope expects to see; scopes nest, per
 // thread. The notification pass opens one with id 0 around its reactions.
 class Expect {
  public:
-  explicit Expect(Exception::Id id) noexcept;
-  ~Expect();
+  explicit Expect(Exception::Id id) noexcept : saved_(detail::expectState) {
+    detail::expectState = detail::ExpectState{id, true};
+  }
+  ~Expect() { detail::expectState = saved_; }
   Expect(Expect const&) = delete;
   Expect& operator=(Expect const&) = delete;
 
   // The id of the innermost open scope of this thread, or none.
-  static bool inScope() noexcept;
-  static Exception::Id current() noexcept;
+  static bool inScope() noexcept { return detail::expectState.inScope; }
+  static Exception::Id current() noexcept { return detail::expectState.id; }
 
   // Steps out of the innermost scope, `inner`, for its lifetime, back into the scopes that
   // were open when `inner` began; then back into `inner`.
   class Outside {
    public:
-    explicit Outside(Expect const& inner) noexcept;
-    ~Outside();
+    explicit Outside(Expect const& inner) noexcept : saved_(detail::expectState) {
+      detail::expectState = inner.saved_;
+    }
+    ~Outside() { detail::expectState = saved_; }
     Outside(Outside const&) = delete;
     Outside& operator=(Outside const&) = delete;
 
    private:
-    Exception::Id previous_;
-    bool previousInScope_;
+    detail::ExpectState saved_;
   };
 
  private:
-  Exception::Id previous_;
-  bool previousInScope_;
+  detail::ExpectState saved_;
 };
 
 }  // namespace Kyn

@@ -273,26 +273,12 @@ SnapshotIterator::~SnapshotIterator() {
   }
 }
 
-Entity::NotifieeConst* SnapshotIterator::next() noexcept {
-  if (walksList_) {
-    if (started_ && walking_) {
-      walking_ = Ptr<ListRaw::Link>(walking_->kynNext());
-    }
-    started_ = true;
-    return static_cast<Entity::NotifieeConst*>(walking_.ptr());
+Entity::NotifieeConst* SnapshotIterator::nextInList() noexcept {
+  if (started_ && walking_) {
+    walking_ = Ptr<ListRaw::Link>(walking_->kynNext());
   }
-  if (!started_) {
-    started_ = true;
-    return size_ > 0 ? entries_[0] : nullptr;
-  }
-  if (position_ >= size_) {
-    return nullptr;
-  }
-  std::exchange(entries_[position_++], nullptr)->referencesDec();
-  while (position_ < size_ && (entries_[position_]->countWord() & CountWord::releaseMask) == 1) {
-    std::exchange(entries_[position_++], nullptr)->referencesDec();
-  }
-  return position_ < size_ ? entries_[position_] : nullptr;
+  started_ = true;
+  return static_cast<Entity::NotifieeConst*>(walking_.ptr());
 }
 
 }  // namespace Kyn

@@ -25,34 +25,8 @@ String8 format(char const* pattern, ...) {
   return String8(std::string_view(text));
 }
 
-namespace {
-constinit thread_local Exception::Id expected = 0;
-constinit thread_local bool inExpectScope = false;
-}  // namespace
-
-Expect::Expect(Exception::Id id) noexcept : previous_(expected), previousInScope_(inExpectScope) {
-  expected = id;
-  inExpectScope = true;
-}
-
-Expect::~Expect() {
-  expected = previous_;
-  inExpectScope = previousInScope_;
-}
-
-Expect::Outside::Outside(Expect const& inner) noexcept
-    : previous_(expected), previousInScope_(inExpectScope) {
-  expected = inner.previous_;
-  inExpectScope = inner.previousInScope_;
-}
-
-Expect::Outside::~Outside() {
-  expected = previous_;
-  inExpectScope = previousInScope_;
-}
-
-bool Expect::inScope() noexcept { return inExpectScope; }
-
-Exception::Id Expect::current() noexcept { return expected; }
+namespace detail {
+constinit thread_local ExpectState expectState __attribute__((tls_model("initial-exec")));
+}  // namespace detail
 
 }  // namespace Kyn
