@@ -104,25 +104,6 @@ void operator delete[](void* block, std::size_t) noexcept { release(block); }
 
 namespace {
 
-bool move(Kyn::Peer& from, Kyn::Peer& to) {
-  std::span<std::byte const> const bytes = from.pending();
-  if (bytes.empty()) {
-    return false;
-  }
-  to.received(bytes);
-  from.sent(bytes.size());
-  return true;
-}
-
-void settle(Kyn::Peer& a, Kyn::Peer& b) {
-  for (;;) {
-    bool const fromA = move(a, b);
-    if (!move(b, a) && !fromA) {
-      return;
-    }
-  }
-}
-
 void printFigure(char const* figure, double value, char const* unit, double atMost) {
   std::printf("%-60s %12.1f %-6s %8.0f  %s\n", figure, value, unit, atMost,
               value <= atMost ? "met" : "MISSED");
@@ -177,7 +158,7 @@ int main(int argc, char** argv) {
   Kyn::Peer b("a");
   Kyn::Ptr<Vorn::Config> const source = bench::ourConfig(1000);
   a.publish(source);
-  settle(a, b);
+  bench::settle(a, b);
   Kyn::Ptr<Kyn::Entity> const found = b.entity(Kyn::Name("config"));
   auto* const copy = dynamic_cast<Vorn::Config*>(found.ptr());
   std::size_t waiting = 0;
@@ -202,7 +183,7 @@ int main(int argc, char** argv) {
       }
     }
   });
-  settle(a, b);
+  bench::settle(a, b);
   if (copy == nullptr || copy->maxConnections() != last) {
     std::fprintf(stderr, "the last change did not arrive once the peer took the bytes\n");
     return 1;

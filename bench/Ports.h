@@ -5,11 +5,14 @@
 #pragma once
 
 #include <OstraVorn/model/Config.h>
+#include <OstraVorn/platform/log/Peer.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <numeric>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -75,6 +78,27 @@ inline std::vector<std::uint32_t> shuffled(std::uint32_t ports) {
   std::iota(order.begin(), order.end(), 0u);
   std::shuffle(order.begin(), order.end(), std::mt19937(ports));
   return order;
+}
+
+// Moves all that one end has pending to the other at once; false when it had nothing.
+inline bool move(Kyn::Peer& from, Kyn::Peer& to) {
+  std::span<std::byte const> const bytes = from.pending();
+  if (bytes.empty()) {
+    return false;
+  }
+  to.received(bytes);
+  from.sent(bytes.size());
+  return true;
+}
+
+// Moves bytes both ways until neither end has any.
+inline void settle(Kyn::Peer& a, Kyn::Peer& b) {
+  for (;;) {
+    bool const fromA = move(a, b);
+    if (!move(b, a) && !fromA) {
+      return;
+    }
+  }
 }
 
 }  // namespace bench

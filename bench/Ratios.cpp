@@ -46,26 +46,6 @@ using Kyn::Ptr;
 using Kyn::String8;
 using Vorn::Config;
 
-// Moves all that one end has pending to the other at once; false when it had nothing.
-bool move(Kyn::Peer& from, Kyn::Peer& to) {
-  std::span<std::byte const> const bytes = from.pending();
-  if (bytes.empty()) {
-    return false;
-  }
-  to.received(bytes);
-  from.sent(bytes.size());
-  return true;
-}
-
-void settle(Kyn::Peer& a, Kyn::Peer& b) {
-  for (;;) {
-    bool const fromA = move(a, b);
-    if (!move(b, a) && !fromA) {
-      return;
-    }
-  }
-}
-
 Ptr<Config> copyOn(Kyn::Peer const& peer) {
   Ptr<Kyn::Entity> const found = peer.entity(Kyn::Name("config"));
   return Ptr<Config>(dynamic_cast<Config*>(found.ptr()));
@@ -218,7 +198,7 @@ void ourMember(State& state) {
   Kyn::Peer a("b");
   Kyn::Peer b("a");
   a.publish(source);
-  settle(a, b);
+  bench::settle(a, b);
   Ptr<Config> const copy = copyOn(b);
   std::vector<std::uint32_t> const order = bench::shuffled(memberPorts);
   std::vector<String8> keys;
@@ -280,7 +260,7 @@ void ourSync(State& state, std::uint32_t ports) {
     Kyn::Peer a("b");
     Kyn::Peer b("a");
     a.publish(source);
-    settle(a, b);
+    bench::settle(a, b);
     Ptr<Config> const copy = copyOn(b);
     if (!copy || copy->portConfig().size() != ports) {
       state.SkipWithError("the copy is not whole");

@@ -12,8 +12,8 @@
 #include <OstraVorn/platform/types/AclAdapters.h>
 // The writers find the values' encoders and the attributes' descriptors by argument-dependent
 // lookup where the adapters below are defined, so both must be declared first.
+#include <OstraVorn/replication/AttributeHandles.h>
 #include <OstraVorn/replication/ValueEncoding.h>
-#include <OstraVorn/types/AttributeHandles.h>
 
 namespace Vorn {
 

@@ -3,7 +3,7 @@
 // schema. Including the standard streams here sets them up first; their teardown is the
 // only thing the library leaves for the process's exit.
 #include <OstraVorn/framework/TypeDescriptor.h>
-#include <OstraVorn/types/AttributeHandles.h>
+#include <OstraVorn/replication/AttributeHandles.h>
 #include <OstraVorn/types/ModelTypes.h>
 #include <OstraVorn/types/Registration.h>
 #include <OstraVorn/types/Schema.h>

@@ -24,7 +24,7 @@
 #include <OstraVorn/platform/log/StreamAdapter.h>
 #include <OstraVorn/platform/log/Wire.h>
 #include <OstraVorn/replication/Adapters.h>
-#include <OstraVorn/types/AttributeHandles.h>
+#include <OstraVorn/replication/AttributeHandles.h>
 
 #include <cstddef>
 #include <cstdint>
