@@ -322,8 +322,8 @@ class IncomingMessage {
     using Key = typename A::Key;
     NboAttrLog::In::LimitAnchor const bound(in_, number_);
     auto const key = readKey<Key>(in_);
+    msgChannelModeIs(MsgChannel::Mode::member);
     if (!applying_) {
-      msgChannelModeIs(MsgChannel::Mode::member);
       adapter_.template reactKeyed<A>(key);
       return;
     }
@@ -333,7 +333,6 @@ class IncomingMessage {
     String8::Iterator& into =
         continuation ? *NboAttrLog::kynFlowInIterator(flowIn_.ptr(), A::id, false) : fresh;
     in_ >> into;
-    msgChannelModeIs(MsgChannel::Mode::member);
     if (!NboAttrLog::piecesMissing(into)) {
       String8 const value(into);
       if (continuation) {
