@@ -84,7 +84,7 @@ class EntityDescriptor : public Kyn::EntityType<X> {
     }
     Bits const bits(adapter->flags() & Bits::notificationBitMask().value() & ~parentOnly);
     static_cast<void>(adapter->template childAdapterIs<A>(bits, typed, 1, adapter->nboAttrLogOut(),
-                                                          adapter->context()));
+                                                          adapter->msgChannelEntry()));
   }
 };
 

@@ -17,9 +17,9 @@ StreamAdapter::SyncMode StreamAdapter::SyncModeInstance(std::uint32_t number) {
   return static_cast<SyncMode>(number);
 }
 
-StreamAdapter::StreamAdapter(Kyn_BitSet bits, std::uint32_t number, Ptr<NboAttrLog::Out> const& out,
-                             PtrInterface* context)
-    : out_(out), context_(context), number_(number) {
+StreamAdapter::StreamAdapter(Kyn_BitSet bits, std::uint32_t /*number*/,
+                             Ptr<NboAttrLog::Out> const& out, PtrInterface* /*context*/)
+    : out_(out) {
   Kyn_BitSet word = kyn_bitSet();
   word.notificationFlagsIs(bits);
   word.bitsIs(AttrLogFlag::scheduledSending, true);

@@ -104,6 +104,7 @@ class StreamAdapter : public PtrInterface::NotifieeConst {
 
   // The adapter starts with the given notification bits, the attached bit and the
   // scheduled-sending bit (it has no flow-out record yet), no entity id and sync mode none.
+  // The number and the context are the caller's; this runtime keeps neither.
   StreamAdapter(Kyn_BitSet bits, std::uint32_t number, Ptr<NboAttrLog::Out> const& out,
                 PtrInterface* context);
   ~StreamAdapter() override;
@@ -124,8 +125,6 @@ class StreamAdapter : public PtrInterface::NotifieeConst {
   // A unified entity id has its lowest bit set; every id that the runtime gives out is one.
   bool hasUnifiedEntityId() const noexcept { return (entityId_.first() & 1u) != 0; }
   SyncMode syncMode() const noexcept { return syncMode_; }
-  std::uint32_t number() const noexcept { return number_; }
-  PtrInterface* context() const noexcept { return context_; }
   MsgChannel::Constrainer::KynEntry* msgChannelEntry() const noexcept { return entry_.ptr(); }
   void msgChannelEntryIs(Ptr<MsgChannel::Constrainer::KynEntry> entry) noexcept {
     entry_ = std::move(entry);
@@ -203,10 +202,8 @@ class StreamAdapter : public PtrInterface::NotifieeConst {
   NboAttrLog::Demuxer* demuxer_ = nullptr;  // the demultiplexer holds the adapter
   Ptr<NboAttrLog::FlowOut> flowOut_;
   Ptr<MsgChannel::Constrainer::KynEntry> entry_;
-  PtrInterface* context_;
   EntityId entityId_;
   SyncMode syncMode_ = SyncMode::none;
-  std::uint32_t number_;
   mutable bool flowStopped_ = false;
 };
 
