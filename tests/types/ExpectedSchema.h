@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace Expected {
@@ -191,6 +192,16 @@ inline std::vector<Type> const schema = {
   }},
 };
 // clang-format on
+
+// The type of that qualified name, or null.
+inline Type const* typeNamed(std::string_view qualifiedName) {
+  for (Type const& type : schema) {
+    if (type.qualifiedName == qualifiedName) {
+      return &type;
+    }
+  }
+  return nullptr;
+}
 
 // The order in which the library loads and records its types.
 inline std::vector<char const*> const loadOrder = {

@@ -67,91 +67,28 @@ std::string joined(std::vector<char const*> const& items) {
   return text;
 }
 
-// The attribute handles in the order the load keeps them: the message-channel adapter and
-// kynHasAttrLogInterface, then the entity's own attributes in declaration order.
-struct EntityHandles {
-  char const* type;
-  std::vector<char const*> names;
-};
-
-std::vector<EntityHandles> const handleTable = {
-    {"Vorn::Hardware::Platform",
-     {"kynNboAttrLogSaForMsgChannel", "kynHasAttrLogInterface", "runnable"}},
-    {"Vorn::Hardware::Status",
-     {"kynNboAttrLogSaForMsgChannel",
-      "kynHasAttrLogInterface",
-      "maxThreshold",
-      "minHighThreshold",
-      "minLowThreshold",
-      "minThresholdDifference",
-      "maxQueueLen",
-      "maxQueueLenPerSpeedPrivate",
-      "maxQueueLenPerSpeed",
-      "warning",
-      "bytesPerRxmpSegment",
-      "bytesPerTxmpSegment",
-      "defHighThreshold",
-      "defLowThreshold",
-      "defFabricHighThreshold",
-      "defFabricLowThreshold",
-      "defInternalHighThreshold",
-      "defInternalLowThreshold",
-      "defCpuHighThreshold",
-      "defCpuLowThreshold",
-      "defaultQlenUpdateInterval",
-      "queueLenUnit",
-      "totalSegments",
-      "defGlobalBufHighThreshold",
-      "defGlobalBufLowThreshold",
-      "vcnMacToSwNameMap",
-      "supported",
-      "forceNotifyingSupported",
-      "streamingSupported",
-      "lowThresholdSupported",
-      "cpuPortMonitoringSupported",
-      "updateIntervalSupported",
-      "fabricMonitoringSupported",
-      "dropSupported",
-      "txLatencySupported",
-      "globalBufferSupported",
-      "mirroringSupported",
-      "statisticsSupported",
-      "ethPortSupported",
-      "cpuPortSupported",
-      "vornEnabledByDefault",
-      "initialized"}},
-    {"Vorn::Config",
-     {"kynNboAttrLogSaForMsgChannel", "kynHasAttrLogInterface", "portConfig", "qLenInterval",
-      "logInterval", "enabled", "streaming", "streamingVrf", "maxConnections",
-      "globalThresholdsConfig", "globalBufferEnabled", "globalLogInterval", "mirroringEnabled",
-      "mirrorDestIntf", "forceNotifying", "defaultThresholdsConfig", "percentageThresholdsConfig",
-      "serviceAclTypeVrfMap"}},
-    {"Vorn::PlatformStatus",
-     {"kynNboAttrLogSaForMsgChannel", "kynHasAttrLogInterface", "featureActivated"}},
-    {"Vorn::StreamingStatus",
-     {"kynNboAttrLogSaForMsgChannel", "kynHasAttrLogInterface", "clientHostnames",
-      "aclStatusService"}},
-};
-
-// The handle lines a run must report, each found with its id on its own type, or each null.
+// The handle lines a run must report, each found with its id on its own type, or each null:
+// for every entity in load order, the message-channel adapter and kynHasAttrLogInterface,
+// then the entity's own attributes in declaration order.
 std::vector<std::string> expectedHandles(bool found) {
   std::vector<std::string> lines;
-  for (EntityHandles const& entity : handleTable) {
-    for (std::size_t at = 0; at < entity.names.size(); ++at) {
-      std::string line = std::string(entity.type) + " " + std::to_string(at) + " ";
+  for (char const* const typeName : Expected::loadOrder) {
+    Expected::Type const* const type = Expected::typeNamed(typeName);
+    if (type == nullptr || type->kind != Expected::Kind::entity) {
+      continue;
+    }
+    std::vector<Expected::Attribute> handles = {
+        {-1, "kynNboAttrLogSaForMsgChannel", nullptr, nullptr, nullptr},  // the runtime's id
+        Expected::hasAttrLogInterface};
+    handles.insert(handles.end(), type->attributes.begin(), type->attributes.end());
+    for (std::size_t at = 0; at < handles.size(); ++at) {
+      std::string line = std::string(typeName) + " " + std::to_string(at) + " ";
       if (!found) {
         line += "null";
       } else {
-        std::string const name = entity.names[at];
-        int id = 0;
-        if (name == "kynHasAttrLogInterface") {
-          id = 154;
-        } else if (name == "kynNboAttrLogSaForMsgChannel") {
-          id = -1;  // the runtime's id, checked below
-        } else {
-          id = static_cast<int>(256 + at);  // 258 for the first of its own
-        }
-        line += name + " " + (id < 0 ? "*" : std::to_string(id)) + " " + entity.type + " same";
+        int const id = handles[at].id;
+        line += std::string(handles[at].name) + " " + (id < 0 ? "*" : std::to_string(id)) + " " +
+                typeName + " same";
       }
       lines.push_back(line);
     }

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <string_view>
 #include <tests/types/ExpectedSchema.h>
 #include <vector>
 
@@ -78,16 +77,6 @@ void expectAttribute(KynAttr const& attr, Expected::Attribute const& want, KynTy
   EXPECT_EQ(attr.mode(), mode);
 }
 
-Expected::Type const& expectedType(std::string_view qualifiedName) {
-  for (Expected::Type const& type : Expected::schema) {
-    if (type.qualifiedName == qualifiedName) {
-      return type;
-    }
-  }
-  ADD_FAILURE() << "no expected type " << qualifiedName;
-  return Expected::schema.front();
-}
-
 TEST(SchemaTest, TypesAreDeclaredInOrderInTheirNamespaces) {
   Kyn::Ptr<Kyn::IntrospectionReactor> const reactor = Kyn::IntrospectionReactor::global();
   EXPECT_EQ(std::vector<Kyn::String8>(reactor->nameSpaces().begin(), reactor->nameSpaces().end()),
@@ -107,10 +96,11 @@ TEST(SchemaTest, TypesAreDeclaredInOrderInTheirNamespaces) {
 
   for (Kyn::IntrospectionReactor::DeclaredType const& type : reactor->declaredTypes()) {
     SCOPED_TRACE(type.qualifiedName.view());
-    Expected::Type const& want = expectedType(type.qualifiedName.view());
-    EXPECT_EQ(type.type, registered(want.qualifiedName));
-    EXPECT_EQ(type.type->name().view(), want.shortName);
-    EXPECT_EQ(type.base, want.kind == Kind::entity ? Kyn::Entity::_fwkType() : nullptr);
+    Expected::Type const* const want = Expected::typeNamed(type.qualifiedName.view());
+    ASSERT_NE(want, nullptr);
+    EXPECT_EQ(type.type, registered(want->qualifiedName));
+    EXPECT_EQ(type.type->name().view(), want->shortName);
+    EXPECT_EQ(type.base, want->kind == Kind::entity ? Kyn::Entity::_fwkType() : nullptr);
   }
 }
 

@@ -25,6 +25,7 @@
 #include <dlfcn.h>
 #include <string>
 #include <string_view>
+#include <tests/types/ExpectedSchema.h>
 #include <vector>
 
 namespace {
@@ -90,25 +91,7 @@ std::string derivedTypes() {
   return joined(names);
 }
 
-char const* const modelTypes[] = {
-    "Vorn::Hardware::Platform",
-    "Vorn::Hardware::Status",
-    "Vorn::QueueLenUnit",
-    "Vorn::QueueLength",
-    "Vorn::Percentage",
-    "Vorn::PortConfig",
-    "Vorn::GlobalThresholdsConfig",
-    "Vorn::DefaultThresholdsConfig",
-    "Vorn::PercentageThresholdsConfig",
-    "Vorn::Warning",
-    "Vorn::QLenInterval",
-    "Vorn::VornEnabled",
-    "Vorn::Config",
-    "Vorn::PlatformStatus",
-    "Vorn::StreamingStatus",
-};
-
-// The accessors of the model types, by their exported symbols.
+// The accessors of the model types in load order, by their exported symbols.
 char const* const accessorSymbols[] = {
     "_ZN4Vorn8Hardware8Platform8_fwkTypeEv",
     "_ZN4Vorn8Hardware6Status8_fwkTypeEv",
@@ -288,7 +271,7 @@ int main(int argc, char** argv) {
   fact("declaredAtFirstRecord", std::to_string(declaredAtFirstRecord));
   fact("declared", std::to_string(declaredModelTypes()));
   fact("derived", derivedTypes());
-  for (char const* name : modelTypes) {
+  for (char const* name : Expected::loadOrder) {
     KynType const* const type = KynType::typeNode(Name(name));
     fact("registered", std::string(name) + " " +
                            (type != nullptr ? std::string(type->name().view()) : "missing"));
@@ -305,7 +288,8 @@ int main(int argc, char** argv) {
   int sameDescriptors = 0;
   for (std::size_t at = 0; at < std::size(accessorSymbols); ++at) {
     auto* const accessor = reinterpret_cast<KynType* (*)()>(dlsym(library, accessorSymbols[at]));
-    sameDescriptors += accessor != nullptr && accessor() == KynType::typeNode(Name(modelTypes[at]));
+    sameDescriptors +=
+        accessor != nullptr && accessor() == KynType::typeNode(Name(Expected::loadOrder.at(at)));
   }
   fact("sameDescriptors", std::to_string(sameDescriptors));
   fact("laterFetches", std::to_string(reactorFetches));
