@@ -46,6 +46,7 @@ class ListRaw {
   void insert(Link& reactor) noexcept;
   // Nothing happens when the reactor is not in the list.
   void remove(Link& reactor) noexcept;
+  bool holds(Link const& reactor) const noexcept;
   // Unlinks every reactor without telling it.
   void deleteAll() noexcept;
 
@@ -234,7 +235,8 @@ class Entity::NotifieeConstOf : public Entity::NotifieeConst {
 
 // A counted copy of a notifiee list, in list order, that one pass walks. Room for eight
 // reactors is inline, so a pass over up to eight allocates nothing; a longer list that finds
-// no memory for its copy is walked in place, which may reach reactors added meanwhile.
+// no memory for its copy is walked in place, which may reach reactors added meanwhile, and
+// ends early when a reaction takes both its own reactor and the next one out of the list.
 class SnapshotIterator {
  public:
   explicit SnapshotIterator(ListRaw const& list);
@@ -272,10 +274,12 @@ class SnapshotIterator {
   std::uint32_t size_ = 0;
   std::uint32_t position_ = 0;
   bool started_ = false;
-  // Without memory for a copy, the pass walks the list itself, holding the reactor it is on,
-  // rather than leave a change that is already made unheard.
+  // Without memory for a copy, the pass walks the list itself, holding the reactor it is on
+  // and the one after it, rather than leave a change that is already made unheard.
   bool walksList_ = false;
+  ListRaw const* list_ = nullptr;
   Ptr<ListRaw::Link> walking_;
+  Ptr<ListRaw::Link> following_;
 };
 
 // The exception of the reaction that threw last on this thread, kept for its reactor's

@@ -151,4 +151,38 @@ TEST_F(AllocationTest, AChangeIsHeardByManyReactorsWithoutMemoryForTheirCopy) {
   }
 }
 
+// Walking the list itself, the pass goes on past a reactor that leaves the list and ends the
+// reactor after it, which is not called, as from a copy.
+TEST_F(AllocationTest, AWalkOfTheListGoesOnPastReactorsThatLeaveAndEnd) {
+  class Leaver : public Counter {
+   public:
+    void onEnabled() override {
+      Counter::onEnabled();
+      isRegisteredNotifieeIs(false);
+      next = nullptr;
+    }
+    Ptr<Counter> next;
+  };
+  auto attach = [this](Ptr<Counter> const& counter) {
+    counter->isRegisteredNotifieeIs(true);
+    counter->notifierIs(config);
+    counter->isWeakReferenceIs(true);
+  };
+  Ptr<Leaver> const leaver = Kyn::make<Leaver>();
+  attach(leaver);
+  leaver->next = Kyn::make<Counter>();
+  attach(leaver->next);
+  Ptr<Counter> const last = Kyn::make<Counter>();
+  attach(last);
+
+  int const before = heardByEach();
+  failing = true;
+  config->enabledIs(Vorn::enabledByCli);
+  failing = false;
+  EXPECT_EQ(heardByEach(), before + 1);
+  EXPECT_EQ(leaver->heard, 1);
+  EXPECT_EQ(last->heard, 1);
+  EXPECT_EQ(config->notifieeList().count(), counters.size() + 1);
+}
+
 }  // namespace

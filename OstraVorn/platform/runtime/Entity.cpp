@@ -6,6 +6,32 @@
 
 namespace Kyn {
 
+namespace {
+
+// The entity's lists of children and of bound reactors are linked through two members of
+// each node; a node that leaves one has both cleared.
+template <class Node>
+void pushFront(Node*& head, Node& node, Node* Node::*previous, Node* Node::*next) noexcept {
+  node.*previous = nullptr;
+  node.*next = head;
+  if (head != nullptr) {
+    head->*previous = &node;
+  }
+  head = &node;
+}
+
+template <class Node>
+void unlinkFrom(Node*& head, Node& node, Node* Node::*previous, Node* Node::*next) noexcept {
+  (node.*previous != nullptr ? node.*previous->*next : head) = node.*next;
+  if (node.*next != nullptr) {
+    node.*next->*previous = node.*previous;
+  }
+  node.*previous = nullptr;
+  node.*next = nullptr;
+}
+
+}  // namespace
+
 // The notifiee list.
 
 void ListRaw::insert(Link& reactor) noexcept {
@@ -42,6 +68,14 @@ void ListRaw::remove(Link& reactor) noexcept {
   // The reactor keeps its link, so a walk that stands on it can still step on.
   ++version_;
   --count_;
+}
+
+bool ListRaw::holds(Link const& reactor) const noexcept {
+  Link const* at = head_;
+  while (at != nullptr && at != &reactor) {
+    at = at->kynNext_;
+  }
+  return at != nullptr;
 }
 
 void ListRaw::deleteAll() noexcept {
@@ -115,22 +149,11 @@ String8 Entity::attributeString(AttributeId id) const {
 }
 
 void Entity::kynChildLink(Entity& child) noexcept {
-  child.previousSibling_ = nullptr;
-  child.nextSibling_ = firstChild_;
-  if (firstChild_ != nullptr) {
-    firstChild_->previousSibling_ = &child;
-  }
-  firstChild_ = &child;
+  pushFront(firstChild_, child, &Entity::previousSibling_, &Entity::nextSibling_);
 }
 
 void Entity::kynChildUnlink(Entity& child) noexcept {
-  (child.previousSibling_ != nullptr ? child.previousSibling_->nextSibling_ : firstChild_) =
-      child.nextSibling_;
-  if (child.nextSibling_ != nullptr) {
-    child.nextSibling_->previousSibling_ = child.previousSibling_;
-  }
-  child.previousSibling_ = nullptr;
-  child.nextSibling_ = nullptr;
+  unlinkFrom(firstChild_, child, &Entity::previousSibling_, &Entity::nextSibling_);
 }
 
 // The entity reactor.
@@ -222,21 +245,12 @@ void Entity::NotifieeConst::kynEntityGone(Entity const& entity) noexcept {
 }
 
 void Entity::NotifieeConst::kynBoundLink(Entity const& entity) noexcept {
-  kynBoundPrevious_ = nullptr;
-  kynBoundNext_ = entity.bound_;
-  if (entity.bound_ != nullptr) {
-    entity.bound_->kynBoundPrevious_ = this;
-  }
-  entity.bound_ = this;
+  pushFront(entity.bound_, *this, &NotifieeConst::kynBoundPrevious_, &NotifieeConst::kynBoundNext_);
 }
 
 void Entity::NotifieeConst::kynBoundUnlink(Entity const& entity) noexcept {
-  (kynBoundPrevious_ != nullptr ? kynBoundPrevious_->kynBoundNext_ : entity.bound_) = kynBoundNext_;
-  if (kynBoundNext_ != nullptr) {
-    kynBoundNext_->kynBoundPrevious_ = kynBoundPrevious_;
-  }
-  kynBoundPrevious_ = nullptr;
-  kynBoundNext_ = nullptr;
+  unlinkFrom(entity.bound_, *this, &NotifieeConst::kynBoundPrevious_,
+             &NotifieeConst::kynBoundNext_);
 }
 
 // The snapshot.
@@ -249,6 +263,7 @@ SnapshotIterator::SnapshotIterator(ListRaw const& list) : size_(list.count()) {
       entries_ = inline_;
       size_ = 0;
       walksList_ = true;
+      list_ = &list;
       walking_ = Ptr<ListRaw::Link>(list.head());
       return;
     }
@@ -275,9 +290,25 @@ SnapshotIterator::~SnapshotIterator() {
 
 Entity::NotifieeConst* SnapshotIterator::nextInList() noexcept {
   if (started_ && walking_) {
-    walking_ = Ptr<ListRaw::Link>(walking_->kynNext());
+    // A reactor that has left the list keeps its link, which may name one that has ended
+    // since: the walk goes on from the reactor that followed this one while that is listed,
+    // else from this one's link while this one is listed, else it ends.
+    Ptr<ListRaw::Link> follower = std::move(following_);
+    if (follower && list_->holds(*follower)) {
+      walking_ = std::move(follower);
+    } else if (list_->holds(*walking_)) {
+      walking_ = Ptr<ListRaw::Link>(walking_->kynNext());
+    } else {
+      walking_ = nullptr;
+    }
+    follower = nullptr;
+    // As from a copy, a reactor that only the walk holds is skipped, and so ends.
+    while (walking_ && (walking_->countWord() & CountWord::releaseMask) == 1) {
+      walking_ = Ptr<ListRaw::Link>(walking_->kynNext());
+    }
   }
   started_ = true;
+  following_ = walking_ ? Ptr<ListRaw::Link>(walking_->kynNext()) : nullptr;
   return static_cast<Entity::NotifieeConst*>(walking_.ptr());
 }
 
