@@ -90,7 +90,9 @@ class Entity : public PtrInterface {
   virtual Name name() const { return name_; }
   virtual Ptr<Entity const> parent() const { return parent_; }
   virtual Ptr<Entity> parent() { return parent_; }
-  // The parent link is a borrow: the parent owns its children, never the reverse.
+  // The parent link is a borrow: the parent owns its children, never the reverse. A parent
+  // that is the entity itself or one below it is refused with Kyn::RangeException, which
+  // changes nothing.
   virtual void parentIs(Ptr<Entity> const& parent);
   virtual AttributeId parentAttrId() const { return parentAttrId_; }
   virtual void parentAttrIdIs(AttributeId id) { parentAttrId_ = id; }

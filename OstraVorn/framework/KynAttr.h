@@ -61,7 +61,6 @@ class KynAttr : public KynConstraint {
   std::span<Name const> constructorArgTypes() const noexcept;
 
   void keyTypeIs(Ptr<KynType const> const& keyType) noexcept;
-  void keyAttrIs(Ptr<KynAttr const> keyAttr) noexcept;
   void keyFieldIs(Name const& field) noexcept;
   void introspectionFlagsIs(KynAttrIntrospectionFlags flags) noexcept;
   void modeIs(std::uint32_t mode) noexcept;

@@ -74,13 +74,10 @@ class KynType : public Entity {
   // Readers of descriptor attributes count one read each, as every framework reader does.
   KynType* baseType() const noexcept;
   KynType const* scope() const noexcept;
-  void scopeIs(KynType const* scope) noexcept;
 
   // Kinds.
 
   KynTypeFlags typeFlags() const noexcept { return typeFlags_; }
-  // Stores the word and, when it changed, calls typeFlagsDoEmbeddedWriteConstraints once.
-  virtual void typeFlagsIs(KynTypeFlags const& flags);
   // Called after every change of the kinds; a descriptor class may keep its own state in
   // step with them. The runtime's descriptors keep none.
   virtual void typeFlagsDoEmbeddedWriteConstraints();

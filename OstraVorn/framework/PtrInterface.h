@@ -32,7 +32,9 @@ inline constexpr std::uint32_t releaseMask = references | keepAlive;
 class VFPtrInterface {
  public:
   // When set, every change of a count word is atomic, so counted objects may be shared
-  // between threads. Read afresh at every change; set it before objects are shared.
+  // between threads. Read afresh at every change; set it before objects are shared. Every
+  // thread shares the runtime's immortal objects (the empty string's data, the type
+  // descriptors), so a process that counts references on more than one thread sets it.
   static bool enableThreadSafePointers;
 
   VFPtrInterface() noexcept = default;

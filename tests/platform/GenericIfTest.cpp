@@ -119,4 +119,13 @@ TEST(GenericIfListTest, TravelsAsOneGenericValue) {
   EXPECT_EQ(Kyn::KynType::typeNode("Kyn::GenericIf::List"), type);
 }
 
+TEST(GenericIfListTest, TextSeparatesEveryElementAlsoAfterAnEmptyText) {
+  List list;
+  list.enq(probe(1));  // a generic value without a text form
+  list.enq(nullptr);
+  list.enq(probe(3));
+  EXPECT_EQ(Kyn::make<Kyn::GenericIf::List_>(list)->strRep().view(), "[, None, ]");
+  EXPECT_EQ(Kyn::make<Kyn::GenericIf::List_>(List())->strRep().view(), "[]");
+}
+
 }  // namespace

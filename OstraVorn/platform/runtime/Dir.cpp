@@ -11,6 +11,11 @@ Ptr<Dir::Entry> Dir::entryIs(Ptr<Entity> const& entity) {
   if (!entity) {
     throwRangeException("null ValidPtr");
   }
+  for (Ptr<Entity const> above(this); above; above = above->parent()) {
+    if (above == entity) {
+      throwRangeException("a directory cannot hold itself or one above it: " + fullName());
+    }
+  }
   String8 const name = entity->name();
   Ptr<Entry> fresh = make<Entry>(name, entity);
   if (Ptr<Entry> const present = entry(Name(name))) {
@@ -22,18 +27,6 @@ Ptr<Dir::Entry> Dir::entryIs(Ptr<Entity> const& entity) {
   entries_.kynInsert(fresh);
   entity->parentIs(Ptr<Entity>(this));
   return fresh;
-}
-
-Ptr<Dir::Entry> Dir::entryDel(Name const& name) {
-  Ptr<Entry> present = entry(name);
-  if (!present) {
-    return nullptr;
-  }
-  entries_.deleteMember(present);
-  if (Entity* const entity = present->entity(); entity->parent().ptr() == this) {
-    entity->parentIs(nullptr);
-  }
-  return present;
 }
 
 }  // namespace Kyn

@@ -40,11 +40,9 @@ class Dir : public Entity {
   // The entry of that name, or null.
   Ptr<Entry> entry(Name const& name) const noexcept;
   // Enters the entity under its own name, replacing the entry of that name; the directory
-  // becomes the entity's parent. A null entity is a RangeException "null ValidPtr".
+  // becomes the entity's parent. A null entity is a RangeException "null ValidPtr", and so
+  // is, with its own message and changing nothing, the directory itself or one above it.
   Ptr<Entry> entryIs(Ptr<Entity> const& entity);
-  // Removes the entry of that name and clears its entity's parent; answers the entry, or
-  // null when there is none.
-  Ptr<Entry> entryDel(Name const& name);
   std::uint32_t entries() const noexcept { return entries_.count(); }
 
  private:

@@ -1,36 +1,11 @@
 #include <OstraVorn/framework/Entity.h>
 #include <OstraVorn/framework/KynType.h>
 #include <OstraVorn/platform/runtime/EntityRecord.h>
+#include <OstraVorn/platform/runtime/Links.h>
 
 #include <new>
 
 namespace Kyn {
-
-namespace {
-
-// The entity's lists of children and of bound reactors are linked through two members of
-// each node; a node that leaves one has both cleared.
-template <class Node>
-void pushFront(Node*& head, Node& node, Node* Node::*previous, Node* Node::*next) noexcept {
-  node.*previous = nullptr;
-  node.*next = head;
-  if (head != nullptr) {
-    head->*previous = &node;
-  }
-  head = &node;
-}
-
-template <class Node>
-void unlinkFrom(Node*& head, Node& node, Node* Node::*previous, Node* Node::*next) noexcept {
-  (node.*previous != nullptr ? node.*previous->*next : head) = node.*next;
-  if (node.*next != nullptr) {
-    node.*next->*previous = node.*previous;
-  }
-  node.*previous = nullptr;
-  node.*next = nullptr;
-}
-
-}  // namespace
 
 // The notifiee list.
 
@@ -120,6 +95,11 @@ void Entity::parentIs(Ptr<Entity> const& parent) {
   if (parent.ptr() == parent_) {
     return;
   }
+  for (Entity const* above = parent.ptr(); above != nullptr; above = above->parent_) {
+    if (above == this) {
+      throwRangeException("an entity cannot stand below itself: " + fullName());
+    }
+  }
   if (parent_ != nullptr) {
     parent_->kynChildUnlink(*this);
   }
@@ -149,11 +129,11 @@ String8 Entity::attributeString(AttributeId id) const {
 }
 
 void Entity::kynChildLink(Entity& child) noexcept {
-  pushFront(firstChild_, child, &Entity::previousSibling_, &Entity::nextSibling_);
+  detail::linkFront<&Entity::previousSibling_, &Entity::nextSibling_>(firstChild_, child);
 }
 
 void Entity::kynChildUnlink(Entity& child) noexcept {
-  unlinkFrom(firstChild_, child, &Entity::previousSibling_, &Entity::nextSibling_);
+  detail::unlink<&Entity::previousSibling_, &Entity::nextSibling_>(firstChild_, child);
 }
 
 // The entity reactor.
@@ -245,12 +225,13 @@ void Entity::NotifieeConst::kynEntityGone(Entity const& entity) noexcept {
 }
 
 void Entity::NotifieeConst::kynBoundLink(Entity const& entity) noexcept {
-  pushFront(entity.bound_, *this, &NotifieeConst::kynBoundPrevious_, &NotifieeConst::kynBoundNext_);
+  detail::linkFront<&NotifieeConst::kynBoundPrevious_, &NotifieeConst::kynBoundNext_>(entity.bound_,
+                                                                                      *this);
 }
 
 void Entity::NotifieeConst::kynBoundUnlink(Entity const& entity) noexcept {
-  unlinkFrom(entity.bound_, *this, &NotifieeConst::kynBoundPrevious_,
-             &NotifieeConst::kynBoundNext_);
+  detail::unlink<&NotifieeConst::kynBoundPrevious_, &NotifieeConst::kynBoundNext_>(entity.bound_,
+                                                                                   *this);
 }
 
 // The snapshot.

@@ -219,7 +219,8 @@ void const* GenericIf::List_::voidPtrIs(Ptr<KynType const> const& type) const {
 String8 GenericIf::List_::strRep() const {
   std::string text = "[";
   for (List::IteratorConst at = list_.begin(); at; ++at) {
-    if (text.size() > 1) {
+    // Told by position, not by the text so far: an element's text may be empty.
+    if (at.ptr() != list_.head()) {
       text += ", ";
     }
     text += *at ? (*at)->strRep().view() : std::string_view("None");

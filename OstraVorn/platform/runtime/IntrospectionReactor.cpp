@@ -22,6 +22,8 @@ void IntrospectionReactor::handleNameSpace(char const* name) {
     throwRangeException("a namespace needs a name");
   }
   String8 qualified = kynScopedName(name);
+  // The scope's room comes first, so a failed allocation records nothing.
+  scopes_.reserve(scopes_.size() + 1);
   if (std::find(nameSpaces_.begin(), nameSpaces_.end(), qualified) == nameSpaces_.end()) {
     nameSpaces_.push_back(qualified);
   }

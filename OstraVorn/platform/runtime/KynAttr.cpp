@@ -69,8 +69,6 @@ std::span<Name const> KynAttr::constructorArgTypes() const noexcept {
 
 void KynAttr::keyTypeIs(Ptr<KynType const> const& keyType) noexcept { keyType_ = keyType.ptr(); }
 
-void KynAttr::keyAttrIs(Ptr<KynAttr const> keyAttr) noexcept { keyAttr_ = std::move(keyAttr); }
-
 void KynAttr::keyFieldIs(Name const& field) noexcept { keyField_ = field; }
 
 void KynAttr::introspectionFlagsIs(KynAttrIntrospectionFlags flags) noexcept {

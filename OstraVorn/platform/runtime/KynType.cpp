@@ -129,16 +129,6 @@ KynType const* KynType::scope() const noexcept {
   return scope_;
 }
 
-void KynType::scopeIs(KynType const* scope) noexcept { scope_ = scope; }
-
-void KynType::typeFlagsIs(KynTypeFlags const& flags) {
-  if (flags == typeFlags_) {
-    return;
-  }
-  typeFlags_ = flags;
-  typeFlagsDoEmbeddedWriteConstraints();
-}
-
 void KynType::typeFlagsDoEmbeddedWriteConstraints() {}
 
 void KynType::kynTypeFlagIs(std::uint64_t bit, bool on) {

@@ -1,5 +1,6 @@
 #include <OstraVorn/framework/GenericIf.h>
 #include <OstraVorn/framework/NotificationQueue.h>
+#include <OstraVorn/platform/runtime/Links.h>
 
 #include <algorithm>
 #include <utility>
@@ -23,26 +24,12 @@ NotificationQueue::~NotificationQueue() {
 
 void NotificationQueue::kynBind(GenericIf& value) noexcept {
   value.queue_ = this;
-  value.queuePrevious_ = nullptr;
-  value.queueNext_ = bound_;
-  if (bound_ != nullptr) {
-    bound_->queuePrevious_ = &value;
-  }
-  bound_ = &value;
+  detail::linkFront<&GenericIf::queuePrevious_, &GenericIf::queueNext_>(bound_, value);
 }
 
 void NotificationQueue::kynUnbind(GenericIf& value) noexcept {
-  if (value.queuePrevious_ != nullptr) {
-    value.queuePrevious_->queueNext_ = value.queueNext_;
-  } else {
-    bound_ = value.queueNext_;
-  }
-  if (value.queueNext_ != nullptr) {
-    value.queueNext_->queuePrevious_ = value.queuePrevious_;
-  }
+  detail::unlink<&GenericIf::queuePrevious_, &GenericIf::queueNext_>(bound_, value);
   value.queue_ = nullptr;
-  value.queuePrevious_ = nullptr;
-  value.queueNext_ = nullptr;
 }
 
 void NotificationQueue::enqueue(Ptr<GenericIf> const& value) {
