@@ -11,7 +11,9 @@
 //                       by qualified name with Kyn::KynType::typeNode), and Kyn::GenericIf,
 //                       the generic value it makes: attributes by name, read and written by
 //                       id, and the text form of each
-//   replication         Kyn::Peer, one end of an attribute log whose bytes the host moves
+//   replication         Kyn::Peer, one end of an attribute log whose bytes the host moves;
+//                       each entity's adapter X::KynNboAttrLogSa and the values' log encoders
+//                       and decoders, for a host that drives a log of its own
 //   errors              Kyn::Exception and its classes
 //
 // The headers that it includes are installed too, but a host needs to name none of them.
@@ -29,5 +31,7 @@
 #include <OstraVorn/model/PlatformStatus.h>
 #include <OstraVorn/model/StreamingStatus.h>
 #include <OstraVorn/platform/log/Peer.h>
+#include <OstraVorn/replication/Adapters.h>
+#include <OstraVorn/replication/ValueEncoding.h>
 #include <OstraVorn/types/Factories.h>
 #include <OstraVorn/types/TextForm.h>
