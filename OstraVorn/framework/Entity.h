@@ -241,36 +241,79 @@ class Entity::NotifieeConstOf : public Entity::NotifieeConst {
 // ends early when a reaction takes both its own reactor and the next one out of the list.
 class SnapshotIterator {
  public:
-  explicit SnapshotIterator(ListRaw const& list);
-  ~SnapshotIterator();
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): entries past size_ are never read
+  explicit SnapshotIterator(ListRaw const& list) : size_(list.count()) {
+    if (size_ > inlineCapacity) [[unlikely]] {
+      copyLong(list);
+    } else {
+      fill(list);
+    }
+  }
+  ~SnapshotIterator() {
+    if (position_ < size_ || entries_ != inline_) [[unlikely]] {
+      release();
+    }
+  }
   SnapshotIterator(SnapshotIterator const&) = delete;
   SnapshotIterator& operator=(SnapshotIterator const&) = delete;
 
-  // The next reactor to call, or null at the end. Drops the previous one and skips every
-  // reactor whose only reference is the snapshot's; the first is always called.
-  Entity::NotifieeConst* next() noexcept {
+  // Calls visit on each reactor in turn, holding it meanwhile and dropping it after, and
+  // skips every reactor whose only reference is the snapshot's; the first is always called.
+  // When visit throws, the snapshot drops the reactors it still holds as it ends.
+  template <class Visit>
+  void forEach(Visit const& visit) {
     if (walksList_) [[unlikely]] {
-      return nextInList();
+      while (Entity::NotifieeConst* const reactor = nextInList()) {
+        visit(*reactor);
+      }
+      return;
     }
-    if (!started_) {
-      started_ = true;
-      return size_ > 0 ? entries_[0] : nullptr;
+    // The entries and their number stay as they are while the pass runs.
+    Entity::NotifieeConst* const* const entries = entries_;
+    std::uint32_t const size = size_;
+    if (size == 0) {
+      return;
     }
-    if (position_ >= size_) {
-      return nullptr;
+    visit(*entries[0]);
+    position_ = 1;
+    drop(*entries[0]);
+    for (std::uint32_t at = 1; at < size; ++at) {
+      Entity::NotifieeConst& reactor = *entries[at];
+      if ((reactor.countWord() & CountWord::releaseMask) != 1) {
+        visit(reactor);
+      }
+      position_ = at + 1;
+      drop(reactor);
     }
-    std::exchange(entries_[position_++], nullptr)->referencesDec();
-    while (position_ < size_ && (entries_[position_]->countWord() & CountWord::releaseMask) == 1) {
-      std::exchange(entries_[position_++], nullptr)->referencesDec();
-    }
-    return position_ < size_ ? entries_[position_] : nullptr;
   }
 
  private:
+  // Copies the list's reactors, holding each, into entries_, which has room for size_.
+  void fill(ListRaw const& list) noexcept {
+    Entity::NotifieeConst** const entries = entries_;
+    std::uint32_t const room = size_;
+    std::uint32_t filled = 0;
+    for (ListRaw::Link* at = list.head(); at != nullptr && filled < room; at = at->kynNext()) {
+      auto* const reactor = static_cast<Entity::NotifieeConst*>(at);
+      reactor->referencesInc();
+      entries[filled++] = reactor;
+    }
+    size_ = filled;
+  }
+  static void drop(Entity::NotifieeConst const& reactor) noexcept {
+    if (reactor.kynDropReference() == 0) [[unlikely]] {
+      reactor.handleZeroRef();
+    }
+  }
+  // A list longer than the inline room: copied to the heap, or else walked in place.
+  void copyLong(ListRaw const& list) noexcept;
+  // Drops the reactors that a pass left unvisited and frees a copy on the heap.
+  void release() noexcept;
   Entity::NotifieeConst* nextInList() noexcept;
 
   static constexpr std::uint32_t inlineCapacity = 8;
-  // Only the first size_ entries are ever read.
+  // Only the first size_ entries are ever read; the snapshot still holds those from
+  // position_ on.
   Entity::NotifieeConst* inline_[inlineCapacity];
   Entity::NotifieeConst** entries_ = inline_;
   std::uint32_t size_ = 0;
@@ -289,6 +332,12 @@ class SnapshotIterator {
 std::exception_ptr& kynNotificationError() noexcept;
 
 namespace detail {
+// Keeps the exception being handled as the last reaction's error.
+void keepReactionError() noexcept;
+// A reaction threw: its reactor hears of it as the caller of the mutator would, outside the
+// pass's scope, and the error is forgotten again.
+void reactionFailed(Entity::NotifieeConst& reactor, AttributeId id, Expect const& scope);
+
 // One reaction, inside the pass's expectation scope; false when the handler threw.
 template <class Reactor, class Announce>
 bool react(Entity::NotifieeConst& reactor, Announce const& announce) noexcept {
@@ -296,7 +345,7 @@ bool react(Entity::NotifieeConst& reactor, Announce const& announce) noexcept {
     announce(static_cast<Reactor&>(reactor));
     return true;
   } catch (...) {
-    kynNotificationError() = std::current_exception();
+    keepReactionError();
     return false;
   }
 }
@@ -313,11 +362,8 @@ void Entity::kynNotify(AttributeId id, Announce const& announce) {
   // with it, so one scope serves the whole pass.
   Expect const scope(0);
   auto const told = [&](Entity::NotifieeConst& reactor) {
-    if (!detail::react<Reactor>(reactor, announce)) {
-      // The reactor hears of its failure as the caller of the mutator would, outside the pass.
-      Expect::Outside const outside(scope);
-      reactor.onNotificationException(id);
-      kynNotificationError() = nullptr;
+    if (!detail::react<Reactor>(reactor, announce)) [[unlikely]] {
+      detail::reactionFailed(reactor, id, scope);
     }
   };
   if (notifiees_.count() == 1) {
@@ -327,9 +373,7 @@ void Entity::kynNotify(AttributeId id, Announce const& announce) {
     return;
   }
   SnapshotIterator snapshot(notifiees_);
-  while (Entity::NotifieeConst* const reactor = snapshot.next()) {
-    told(*reactor);
-  }
+  snapshot.forEach(told);
 }
 
 }  // namespace Kyn

@@ -69,7 +69,7 @@ struct ExpectState {
   std::uint32_t id = 0;
   bool inScope = false;
 };
-extern thread_local ExpectState expectState __attribute__((tls_model("initial-exec")));
+extern constinit thread_local ExpectState expectState __attribute__((tls_model("initial-exec")));
 }  // namespace detail
 
 // Names the exception that the code inside the scope expects to see; scopes nest, per

@@ -24,6 +24,17 @@ class KynConstraint : public Entity {
  public:
   explicit KynConstraint(Name name) noexcept : Entity(std::move(name)) {}
   ~KynConstraint() override;
+
+  // True for a KynAttr: a set tells its attributes from its other members by this, without
+  // a dynamic cast.
+  bool kynIsAttr() const noexcept { return isAttr_; }
+
+ protected:
+  struct AttrTag {};
+  KynConstraint(Name name, AttrTag) noexcept : Entity(std::move(name)), isAttr_(true) {}
+
+ private:
+  bool isAttr_ = false;
 };
 
 class KynAttr : public KynConstraint {
@@ -104,6 +115,8 @@ class KynAttr : public KynConstraint {
   using Members = HashMap<Member, String8, Ptr<KynConstraint>>;
 
   KynConstraint* kynFind(Name const& name) const noexcept;
+  // The member attribute of that name, or null.
+  KynAttr* kynFindAttr(Name const& name) const noexcept;
   void kynRemove(Member* member);
 
   KynType const* owner_;

@@ -13,9 +13,18 @@
 #include <OstraVorn/framework/TypeDescriptor.h>
 
 #include <concepts>
+#include <cstddef>
 #include <utility>
 
 namespace Kyn {
+
+namespace detail {
+// The storage of the plain generic values, which reads make and drop at a high rate: each
+// thread keeps a few freed blocks of every size for the next values it makes. A block comes
+// from the global operator new whenever none is kept, and a failure there is bad_alloc.
+void* valueBlockNew(std::size_t size);
+void valueBlockDelete(void* block, std::size_t size) noexcept;
+}  // namespace detail
 
 template <class T>
 class PlainValueGenericIf final : public GenericIf {
@@ -25,11 +34,20 @@ class PlainValueGenericIf final : public GenericIf {
   // A new one with its notification on, as every maker of a generic value hands it out.
   static Ptr<PlainValueGenericIf> genericIfIs(T value, bool readOnly) {
     Ptr<PlainValueGenericIf> made = make<PlainValueGenericIf>(std::move(value), readOnly);
-    made->hasNotificationActiveIs(true);
+    if (!made->hasNotificationActive()) {
+      made->hasNotificationActiveIs(true);
+    }
     return made;
   }
 
   T const& value() const noexcept { return value_; }
+
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
+                "kept blocks have the default alignment");
+  static void* operator new(std::size_t size) { return detail::valueBlockNew(size); }
+  static void operator delete(void* block, std::size_t size) noexcept {
+    detail::valueBlockDelete(block, size);
+  }
 
   KynType const* type() const override { return typeOf<T>(); }
   void const* voidPtrIs(Ptr<KynType const> const& type) const override {

@@ -198,7 +198,10 @@ class EntityWrapper : public Kyn::GenericIfEntity {
         result = AttributeCall<E, A>(*this, op.code, key.ptr(), value.ptr()).run();
       }
     });
-    return found ? result : GenericIfEntity::attributeOp(op, key, value);
+    if (found) {
+      return result;
+    }
+    return GenericIfEntity::attributeOp(op, key, value);
   }
   Kyn::Ptr<GenericIf> clone() override { return GenericIf_Is(Kyn::Ptr<E>(obj()), isReadOnly()); }
 
@@ -250,7 +253,10 @@ class EntityWrapper : public Kyn::GenericIfEntity {
         result = wrapped<typename A::Value>(walk->at->value(), isReadOnly());
       }
     });
-    return found ? result : GenericIfEntity::attributeIterator_iterObj(iterator);
+    if (found) {
+      return result;
+    }
+    return GenericIfEntity::attributeIterator_iterObj(iterator);
   }
   void* attributeIterator_iterInc(AttributeIteratorConst const& iterator) const override {
     bool const found = onIterable(iterator.id(), [&]<class A>(A) {
@@ -270,7 +276,10 @@ class EntityWrapper : public Kyn::GenericIfEntity {
         result = wrapped<typename A::Key>(walk->at->key(), true);
       }
     });
-    return found ? result : GenericIfEntity::attributeIterator_iterKey(iterator);
+    if (found) {
+      return result;
+    }
+    return GenericIfEntity::attributeIterator_iterKey(iterator);
   }
   void* attributeIterator_iterClone(AttributeIteratorConst const& iterator) const override {
     void* state = nullptr;

@@ -137,7 +137,10 @@ class ValueWrapper : public GenericIf {
         result = fieldOp<F>(op.code, key.ptr(), value.ptr());
       }
     });
-    return found ? result : GenericIf::attributeOp(op, key, value);
+    if (found) {
+      return result;
+    }
+    return GenericIf::attributeOp(op, key, value);
   }
   Kyn::String8 strRep() const override { return valueToStrep(val_); }
   Kyn::Ptr<GenericIf> clone() override { return GenericIf_Is(val_, isReadOnly()); }

@@ -195,7 +195,8 @@ TEST(AttributeOpTest, ChildEntities) {
   EXPECT_TRUE(op(*wrap(config, true), 273, Op::read)->isReadOnly());
 }
 
-// Found by name and read, an attribute costs one allocation: the value handed out.
+// Found by name and read, an attribute costs at most one allocation: the value handed out,
+// whose block may also be one that an ended value left to its thread.
 TEST(AttributeOpTest, AReadAllocatesOnlyItsResult) {
   auto const status = Kyn::make<HwStatus>(Kyn::Name("status"));
   Ptr<GenericIf> const wrapper = wrap(status);
@@ -213,7 +214,7 @@ TEST(AttributeOpTest, AReadAllocatesOnlyItsResult) {
     Ptr<GenericIf> result;
     LogTest::Allocations const counted = LogTest::allocationsOf(
         [&] { result = op(*wrapper, wrapper->attributeId(read.name), Op::read, read.key); });
-    EXPECT_EQ(counted.count, 1);
+    EXPECT_LE(counted.count, 1);
     EXPECT_NE(result, nullptr);
   }
 }

@@ -3,6 +3,7 @@
 #include <OstraVorn/platform/runtime/EntityRecord.h>
 #include <OstraVorn/platform/runtime/Links.h>
 
+#include <exception>
 #include <new>
 
 namespace Kyn {
@@ -234,38 +235,38 @@ void Entity::NotifieeConst::kynBoundUnlink(Entity const& entity) noexcept {
                                                                                    *this);
 }
 
-// The snapshot.
+// The notification pass.
 
-// NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): entries past size_ are never read
-SnapshotIterator::SnapshotIterator(ListRaw const& list) : size_(list.count()) {
-  if (size_ > inlineCapacity) {
-    entries_ = new (std::nothrow) Entity::NotifieeConst*[size_];
-    if (entries_ == nullptr) {
-      entries_ = inline_;
-      size_ = 0;
-      walksList_ = true;
-      list_ = &list;
-      walking_ = Ptr<ListRaw::Link>(list.head());
-      return;
-    }
-  }
-  std::uint32_t filled = 0;
-  for (ListRaw::Link* at = list.head(); at != nullptr && filled < size_; at = at->kynNext()) {
-    auto* const reactor = static_cast<Entity::NotifieeConst*>(at);
-    reactor->referencesInc();
-    entries_[filled++] = reactor;
-  }
-  size_ = filled;
+void detail::keepReactionError() noexcept { kynNotificationError() = std::current_exception(); }
+
+void detail::reactionFailed(Entity::NotifieeConst& reactor, AttributeId id, Expect const& scope) {
+  Expect::Outside const outside(scope);
+  reactor.onNotificationException(id);
+  kynNotificationError() = nullptr;
 }
 
-SnapshotIterator::~SnapshotIterator() {
-  for (std::uint32_t at = position_; at < size_; ++at) {
-    if (entries_[at] != nullptr) {
-      entries_[at]->referencesDec();
-    }
+// The snapshot.
+
+void SnapshotIterator::copyLong(ListRaw const& list) noexcept {
+  entries_ = new (std::nothrow) Entity::NotifieeConst*[size_];
+  if (entries_ == nullptr) {
+    entries_ = inline_;
+    size_ = 0;
+    walksList_ = true;
+    list_ = &list;
+    walking_ = Ptr<ListRaw::Link>(list.head());
+    return;
+  }
+  fill(list);
+}
+
+void SnapshotIterator::release() noexcept {
+  for (; position_ < size_; ++position_) {
+    entries_[position_]->referencesDec();
   }
   if (entries_ != inline_) {
     delete[] entries_;
+    entries_ = inline_;
   }
 }
 

@@ -1,13 +1,129 @@
 #include <OstraVorn/framework/GenericIf.h>
 #include <OstraVorn/framework/KynType.h>
+#include <OstraVorn/framework/PlainValueGenericIf.h>
 #include <OstraVorn/framework/TextForm.h>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
 
 namespace Kyn {
+
+// The blocks of the plain generic values.
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KYN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KYN_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// A kept block is out of bounds for the address checker until it is handed out again, so
+// that a value used after its end is still reported.
+void blockKept([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size) noexcept {
+#ifdef KYN_ADDRESS_SANITIZER
+  __asan_poison_memory_region(block, size);
+#endif
+}
+void blockTaken([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size) noexcept {
+#ifdef KYN_ADDRESS_SANITIZER
+  __asan_unpoison_memory_region(block, size);
+#endif
+}
+
+// Kept blocks by size, in steps of the alignment that operator new gives, and at most so many
+// of each size per thread.
+constexpr std::size_t blockStep = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+constexpr std::size_t blockSizes = 16;
+constexpr std::uint8_t keptPerSize = 8;
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+// A thread's kept blocks. It has no destructor, so that a block freed while the thread ends
+// finds it still there; the thread's Reaper gives the blocks back and closes it.
+struct BlockCache {
+  std::array<FreeBlock*, blockSizes> heads;
+  std::array<std::uint8_t, blockSizes> counts;
+  bool armed;
+  bool closed;
+};
+constinit thread_local BlockCache blockCache __attribute__((tls_model("initial-exec"))) = {};
+
+struct Reaper {
+  Reaper() noexcept = default;
+  Reaper(Reaper const&) = delete;
+  Reaper& operator=(Reaper const&) = delete;
+  ~Reaper() {
+    BlockCache& cache = blockCache;
+    cache.closed = true;
+    for (std::size_t at = 0; at < blockSizes; ++at) {
+      FreeBlock*& head = cache.heads[at];
+      while (head != nullptr) {
+        blockTaken(head, (at + 1) * blockStep);
+        ::operator delete(std::exchange(head, head->next));
+      }
+    }
+    cache.counts = {};
+  }
+};
+thread_local Reaper reaper;
+
+// The list for blocks of that size, which are all as large as its largest; at or past
+// blockSizes for a size that is not kept.
+std::size_t sizeClass(std::size_t size) noexcept { return (size + blockStep - 1) / blockStep - 1; }
+
+}  // namespace
+
+void* detail::valueBlockNew(std::size_t size) {
+  std::size_t const at = sizeClass(size);
+  if (at < blockSizes) {
+    BlockCache& cache = blockCache;
+    if (FreeBlock* const kept = cache.heads[at]; kept != nullptr) {
+      blockTaken(kept, (at + 1) * blockStep);
+      cache.heads[at] = kept->next;
+      --cache.counts[at];
+      return kept;
+    }
+    return ::operator new((at + 1) * blockStep);
+  }
+  return ::operator new(size);
+}
+
+void detail::valueBlockDelete(void* block, std::size_t size) noexcept {
+  std::size_t const at = sizeClass(size);
+  BlockCache& cache = blockCache;
+  if (at < blockSizes && !cache.closed && cache.counts[at] < keptPerSize) {
+    if (!cache.armed) {
+      // Touching the reaper makes the thread end it, and with it give the blocks back.
+      static_cast<void>(&reaper);
+      cache.armed = true;
+    }
+    cache.heads[at] = new (block) FreeBlock{cache.heads[at]};
+    ++cache.counts[at];
+    blockKept(block, (at + 1) * blockStep);
+    return;
+  }
+  ::operator delete(block);
+}
 
 GenericIf::ConstException::ConstException(String8 const& text)
     : Error(text, text, IdBitArray().add(id)) {}

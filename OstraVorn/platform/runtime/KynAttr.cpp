@@ -8,7 +8,11 @@ KynConstraint::~KynConstraint() = default;
 
 KynAttr::KynAttr(Name name, KynType const* owner,  // NOLINT(bugprone-easily-swappable-parameters)
                  KynType const* type, AttributeId id, AttrFlags flags) noexcept
-    : KynConstraint(std::move(name)), owner_(owner), type_(type), id_(id), flags_(flags) {}
+    : KynConstraint(std::move(name), AttrTag{}),
+      owner_(owner),
+      type_(type),
+      id_(id),
+      flags_(flags) {}
 
 KynAttr::~KynAttr() = default;
 
@@ -100,16 +104,21 @@ KynConstraint* KynAttr::kynFind(Name const& name) const noexcept {
   return found != nullptr ? found->value().ptr() : nullptr;
 }
 
+KynAttr* KynAttr::kynFindAttr(Name const& name) const noexcept {
+  KynConstraint* const found = kynFind(name);
+  return found != nullptr && found->kynIsAttr() ? static_cast<KynAttr*>(found) : nullptr;
+}
+
 Ptr<KynAttr> KynAttr::attr(Name const& name) {
   kynReadCounterInc();
   kynReadCounterInc();
-  return {dynamic_cast<KynAttr*>(kynFind(name))};
+  return {kynFindAttr(name)};
 }
 
 Ptr<KynAttr const> KynAttr::attr(Name const& name) const {
   kynReadCounterInc();
   kynReadCounterInc();
-  return {dynamic_cast<KynAttr const*>(kynFind(name))};
+  return {kynFindAttr(name)};
 }
 
 Ptr<KynAttr> KynAttr::attrIs(Name const& name, Ptr<KynType const> const& type,
