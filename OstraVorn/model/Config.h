@@ -4,6 +4,7 @@
 #include <OstraVorn/framework/AttrLogInterface.h>
 #include <OstraVorn/framework/EntityAttributes.h>
 #include <OstraVorn/model/DefaultThresholdsConfig.h>
+#include <OstraVorn/model/Export.h>
 #include <OstraVorn/model/GlobalThresholdsConfig.h>
 #include <OstraVorn/model/PercentageThresholdsConfig.h>
 #include <OstraVorn/model/PortConfig.h>
@@ -38,7 +39,7 @@ namespace Vorn {
   ROW(Child,      273, serviceAclTypeVrfMap,       ServiceAclTypeVrfMap,       Acl::ServiceAclTypeVrfMap,        void,         nullptr)
 // clang-format on
 
-class Config : public Kyn::Entity {
+class VORN_EXPORT Config : public Kyn::Entity {
   KYN_ENTITY(Config, VORN_CONFIG_ATTRIBUTES)
   KYN_ATTR_LOG_INTERFACE(Config)
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <OstraVorn/framework/Record.h>
+#include <OstraVorn/model/Export.h>
 #include <OstraVorn/model/QueueLength.h>
 
 namespace Vorn {
@@ -14,7 +15,7 @@ namespace Vorn {
   ROW(Field, 4, isActive,         IsActive,         bool,              false)
 // clang-format on
 
-class DefaultThresholdsConfig {
+class VORN_EXPORT DefaultThresholdsConfig {
   KYN_RECORD(DefaultThresholdsConfig, VORN_DEFAULT_THRESHOLDS_CONFIG_FIELDS)
 };
 

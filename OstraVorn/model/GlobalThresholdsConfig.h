@@ -2,6 +2,7 @@
 #pragma once
 
 #include <OstraVorn/framework/Record.h>
+#include <OstraVorn/model/Export.h>
 #include <OstraVorn/model/QueueLength.h>
 
 namespace Vorn {
@@ -14,7 +15,7 @@ namespace Vorn {
   ROW(Field, 4, valid,         Valid,         bool,              false)
 // clang-format on
 
-class GlobalThresholdsConfig {
+class VORN_EXPORT GlobalThresholdsConfig {
   KYN_RECORD(GlobalThresholdsConfig, VORN_GLOBAL_THRESHOLDS_CONFIG_FIELDS)
 };
 

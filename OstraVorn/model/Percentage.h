@@ -2,6 +2,7 @@
 #pragma once
 
 #include <OstraVorn/framework/BoundedInteger.h>
+#include <OstraVorn/model/Export.h>
 
 #include <cstdint>
 
@@ -13,7 +14,7 @@ namespace Vorn {
   ROW(Value, 2, value, Value, std::uint8_t, 0)
 // clang-format on
 
-class Percentage {
+class VORN_EXPORT Percentage {
   KYN_BOUNDED_INTEGER(Percentage, VORN_PERCENTAGE_ATTRIBUTES, 0, 100,
                       "Percentage::value < 0 or > 100 not allowed")
   bool operator==(Percentage const&) const noexcept = default;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <OstraVorn/framework/Record.h>
+#include <OstraVorn/model/Export.h>
 #include <OstraVorn/model/Percentage.h>
 
 namespace Vorn {
@@ -14,7 +15,7 @@ namespace Vorn {
   ROW(Field, 4, isActive,             IsActive,             bool,             false)
 // clang-format on
 
-class PercentageThresholdsConfig {
+class VORN_EXPORT PercentageThresholdsConfig {
   KYN_RECORD(PercentageThresholdsConfig, VORN_PERCENTAGE_THRESHOLDS_CONFIG_FIELDS)
 };
 

@@ -3,6 +3,7 @@
 
 #include <OstraVorn/framework/AttrLogInterface.h>
 #include <OstraVorn/framework/EntityAttributes.h>
+#include <OstraVorn/model/Export.h>
 
 namespace Vorn {
 
@@ -12,7 +13,7 @@ namespace Vorn {
   ROW(Plain, 258, featureActivated, FeatureActivated, bool, void, false)
 // clang-format on
 
-class PlatformStatus : public Kyn::Entity {
+class VORN_EXPORT PlatformStatus : public Kyn::Entity {
   KYN_ENTITY(PlatformStatus, VORN_PLATFORM_STATUS_ATTRIBUTES)
   KYN_ATTR_LOG_INTERFACE(PlatformStatus)
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <OstraVorn/framework/Record.h>
+#include <OstraVorn/model/Export.h>
 #include <OstraVorn/model/QueueLength.h>
 
 namespace Vorn {
@@ -17,7 +18,7 @@ namespace Vorn {
   ROW(Field, 7, disabled,         Disabled,         bool,              false)
 // clang-format on
 
-class PortConfig {
+class VORN_EXPORT PortConfig {
   KYN_RECORD(PortConfig, VORN_PORT_CONFIG_FIELDS)
 };
 

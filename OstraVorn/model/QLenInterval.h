@@ -2,6 +2,7 @@
 #pragma once
 
 #include <OstraVorn/framework/BoundedInteger.h>
+#include <OstraVorn/model/Export.h>
 
 #include <cstdint>
 
@@ -15,7 +16,7 @@ namespace Vorn {
   ROW(Constant,      4, max,   Max,   std::uint32_t, 10000000)
 // clang-format on
 
-class QLenInterval {
+class VORN_EXPORT QLenInterval {
   KYN_BOUNDED_INTEGER(QLenInterval, VORN_QLEN_INTERVAL_ATTRIBUTES, min, max,
                       "QLenInterval::value < QLenInterval::min or > QLenInterval::max not allowed")
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <OstraVorn/framework/Enumeration.h>
+#include <OstraVorn/model/Export.h>
 
 namespace Vorn {
 
@@ -13,5 +14,6 @@ namespace Vorn {
 // clang-format on
 
 KYN_ENUMERATION(QueueLenUnit, VORN_QUEUE_LEN_UNIT_ENUMERATORS)
+VORN_EXPORT_ENUMERATION(QueueLenUnit)
 
 }  // namespace Vorn

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <OstraVorn/framework/BoundedInteger.h>
+#include <OstraVorn/model/Export.h>
 
 #include <cstdint>
 
@@ -17,7 +18,7 @@ namespace Vorn {
   ROW(Constant, 5, max,   Max,   std::uint32_t, 2147483648u)
 // clang-format on
 
-class QueueLength {
+class VORN_EXPORT QueueLength {
   KYN_BOUNDED_INTEGER(QueueLength, VORN_QUEUE_LENGTH_ATTRIBUTES, empty, max,
                       "QueueLength::value < QueueLength::empty or > QueueLength::max not allowed")
   bool operator==(QueueLength const&) const noexcept = default;

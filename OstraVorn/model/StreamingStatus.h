@@ -3,6 +3,7 @@
 
 #include <OstraVorn/framework/AttrLogInterface.h>
 #include <OstraVorn/framework/EntityAttributes.h>
+#include <OstraVorn/model/Export.h>
 #include <OstraVorn/platform/types/StatusService.h>
 
 #include <cstdint>
@@ -16,7 +17,7 @@ namespace Vorn {
   ROW(Child, 259, aclStatusService, AclStatusService, Acl::StatusService, void,          nullptr)
 // clang-format on
 
-class StreamingStatus : public Kyn::Entity {
+class VORN_EXPORT StreamingStatus : public Kyn::Entity {
   KYN_ENTITY(StreamingStatus, VORN_STREAMING_STATUS_ATTRIBUTES)
   KYN_ATTR_LOG_INTERFACE(StreamingStatus)
 };

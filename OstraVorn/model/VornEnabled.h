@@ -2,6 +2,7 @@
 #pragma once
 
 #include <OstraVorn/framework/Enumeration.h>
+#include <OstraVorn/model/Export.h>
 
 namespace Vorn {
 
@@ -14,5 +15,6 @@ namespace Vorn {
 // clang-format on
 
 KYN_ENUMERATION(VornEnabled, VORN_VORN_ENABLED_ENUMERATORS)
+VORN_EXPORT_ENUMERATION(VornEnabled)
 
 }  // namespace Vorn

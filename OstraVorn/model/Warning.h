@@ -3,6 +3,7 @@
 #pragma once
 
 #include <OstraVorn/framework/Record.h>
+#include <OstraVorn/model/Export.h>
 
 namespace Vorn {
 
@@ -14,7 +15,7 @@ namespace Vorn {
   ROW(ReadOnly, 4, message,    Message,    Kyn::String8, Kyn::String8())
 // clang-format on
 
-class Warning {
+class VORN_EXPORT Warning {
   KYN_RECORD(Warning, VORN_WARNING_FIELDS)
 };
 

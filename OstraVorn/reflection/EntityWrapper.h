@@ -25,6 +25,7 @@
 
 #include <OstraVorn/framework/GenericIfEntity.h>
 #include <OstraVorn/framework/TypeDescriptor.h>
+#include <OstraVorn/model/Export.h>
 #include <OstraVorn/reflection/AttributeOps.h>
 #include <OstraVorn/reflection/GenericValues.h>
 
@@ -35,7 +36,7 @@
 namespace Vorn::reflection {
 
 template <class E>
-class EntityWrapper : public Kyn::GenericIfEntity {
+class VORN_INTERNAL EntityWrapper : public Kyn::GenericIfEntity {
  public:
   using Wrapper = typename E::GenericIf_;
 

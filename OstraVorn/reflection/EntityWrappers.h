@@ -2,6 +2,7 @@
 #pragma once
 
 #include <OstraVorn/model/Config.h>
+#include <OstraVorn/model/Export.h>
 #include <OstraVorn/model/Hardware/Platform.h>
 #include <OstraVorn/model/Hardware/Status.h>
 #include <OstraVorn/model/PlatformStatus.h>
@@ -12,7 +13,8 @@
 // NOLINTBEGIN(bugprone-macro-parentheses): the arguments name classes
 #define VORN_ENTITY_WRAPPER(Type)                                                                  \
   extern template class ::Vorn::reflection::EntityWrapper<Vorn::Type>;                             \
-  class Vorn::Type::GenericIf_ final : public ::Vorn::reflection::EntityWrapper<Vorn::Type> {      \
+  class VORN_INTERNAL Vorn::Type::GenericIf_ final                                                 \
+      : public ::Vorn::reflection::EntityWrapper<Vorn::Type> {                                     \
    public:                                                                                         \
     using EntityWrapper::EntityWrapper;                                                            \
   };

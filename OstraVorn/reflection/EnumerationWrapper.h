@@ -10,6 +10,7 @@
 #pragma once
 
 #include <OstraVorn/framework/GenericIf.h>
+#include <OstraVorn/model/Export.h>
 #include <OstraVorn/reflection/GenericValues.h>
 
 #include <string_view>
@@ -17,7 +18,7 @@
 namespace Vorn::reflection {
 
 template <class E, class Self>
-class EnumerationWrapper : public GenericIf {
+class VORN_INTERNAL EnumerationWrapper : public GenericIf {
  public:
   static constexpr AttributeId valueId = 1;
   static constexpr std::string_view valueName = "value";

@@ -16,6 +16,7 @@
 
 #include <OstraVorn/framework/GenericIf.h>
 #include <OstraVorn/framework/Record.h>
+#include <OstraVorn/model/Export.h>
 #include <OstraVorn/reflection/GenericValues.h>
 
 #include <concepts>
@@ -57,7 +58,7 @@ constexpr bool isConstructorArgument() {
 }
 
 template <class V>
-class ValueWrapper : public GenericIf {
+class VORN_INTERNAL ValueWrapper : public GenericIf {
  public:
   using Wrapper = typename V::GenericIf_;
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <OstraVorn/model/DefaultThresholdsConfig.h>
+#include <OstraVorn/model/Export.h>
 #include <OstraVorn/model/GlobalThresholdsConfig.h>
 #include <OstraVorn/model/Percentage.h>
 #include <OstraVorn/model/PercentageThresholdsConfig.h>
@@ -17,14 +18,15 @@
 // NOLINTBEGIN(bugprone-macro-parentheses): the arguments name classes
 #define VORN_VALUE_WRAPPER(Type)                                                                   \
   extern template class ::Vorn::reflection::ValueWrapper<Vorn::Type>;                              \
-  class Vorn::Type::GenericIf_ final : public ::Vorn::reflection::ValueWrapper<Vorn::Type> {       \
+  class VORN_INTERNAL Vorn::Type::GenericIf_ final                                                 \
+      : public ::Vorn::reflection::ValueWrapper<Vorn::Type> {                                      \
    public:                                                                                         \
     using ValueWrapper::ValueWrapper;                                                              \
   };
 #define VORN_ENUMERATION_WRAPPER(Type)                                                             \
   extern template class ::Vorn::reflection::EnumerationWrapper<Vorn::Type,                         \
                                                                Vorn::Type##_GenericIf_>;           \
-  class Vorn::Type##_GenericIf_ final                                                              \
+  class VORN_INTERNAL Vorn::Type##_GenericIf_ final                                                \
       : public ::Vorn::reflection::EnumerationWrapper<Vorn::Type, Vorn::Type##_GenericIf_> {       \
    public:                                                                                         \
     using EnumerationWrapper::EnumerationWrapper;                                                  \

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <OstraVorn/framework/KynAttr.h>
+#include <OstraVorn/model/Export.h>
 
 #include <array>
 #include <cstddef>
@@ -23,8 +24,11 @@ constexpr std::size_t attributeCount() {
 // The framework's two come first: the message-channel adapter and kynHasAttrLogInterface.
 inline constexpr std::size_t frameworkHandles = 2;
 
+// Exported: the adapters' writers, which hosts compile too, read them, so every module must
+// find the one array that the load fills.
 template <class E>
-inline std::array<Kyn::KynAttr*, frameworkHandles + attributeCount<E>()> attributeHandles{};
+VORN_EXPORT inline std::array<Kyn::KynAttr*, frameworkHandles + attributeCount<E>()>
+    attributeHandles{};
 
 // The handle of one of the entity's own attributes.
 template <class A>

@@ -17,6 +17,7 @@
 
 #include <OstraVorn/framework/Ptr.h>
 #include <OstraVorn/model/DefaultThresholdsConfig.h>
+#include <OstraVorn/model/Export.h>
 #include <OstraVorn/model/GlobalThresholdsConfig.h>
 #include <OstraVorn/model/Percentage.h>
 #include <OstraVorn/model/PercentageThresholdsConfig.h>
@@ -30,17 +31,21 @@
 
 namespace Vorn {
 
-Kyn::NboAttrLog::Out* operator<<(Kyn::Ptr<Kyn::NboAttrLog::Out> const& out, QueueLength value);
-Kyn::NboAttrLog::Out* operator<<(Kyn::Ptr<Kyn::NboAttrLog::Out> const& out, Percentage value);
-Kyn::NboAttrLog::Out* operator<<(Kyn::Ptr<Kyn::NboAttrLog::Out> const& out, QLenInterval value);
-Kyn::NboAttrLog::Out* operator<<(Kyn::Ptr<Kyn::NboAttrLog::Out> const& out,
-                                 GlobalThresholdsConfig const& value);
-Kyn::NboAttrLog::Out* operator<<(Kyn::Ptr<Kyn::NboAttrLog::Out> const& out,
-                                 DefaultThresholdsConfig const& value);
-Kyn::NboAttrLog::Out* operator<<(Kyn::Ptr<Kyn::NboAttrLog::Out> const& out,
-                                 PercentageThresholdsConfig value);
-Kyn::NboAttrLog::Out* operator<<(Kyn::Ptr<Kyn::NboAttrLog::Out> const& out,
-                                 PortConfig const& value);
-Kyn::NboAttrLog::Out* operator<<(Kyn::Ptr<Kyn::NboAttrLog::Out> const& out, Warning const& value);
+VORN_EXPORT Kyn::NboAttrLog::Out* operator<<(Kyn::Ptr<Kyn::NboAttrLog::Out> const& out,
+                                             QueueLength value);
+VORN_EXPORT Kyn::NboAttrLog::Out* operator<<(Kyn::Ptr<Kyn::NboAttrLog::Out> const& out,
+                                             Percentage value);
+VORN_EXPORT Kyn::NboAttrLog::Out* operator<<(Kyn::Ptr<Kyn::NboAttrLog::Out> const& out,
+                                             QLenInterval value);
+VORN_EXPORT Kyn::NboAttrLog::Out* operator<<(Kyn::Ptr<Kyn::NboAttrLog::Out> const& out,
+                                             GlobalThresholdsConfig const& value);
+VORN_EXPORT Kyn::NboAttrLog::Out* operator<<(Kyn::Ptr<Kyn::NboAttrLog::Out> const& out,
+                                             DefaultThresholdsConfig const& value);
+VORN_EXPORT Kyn::NboAttrLog::Out* operator<<(Kyn::Ptr<Kyn::NboAttrLog::Out> const& out,
+                                             PercentageThresholdsConfig value);
+VORN_EXPORT Kyn::NboAttrLog::Out* operator<<(Kyn::Ptr<Kyn::NboAttrLog::Out> const& out,
+                                             PortConfig const& value);
+VORN_EXPORT Kyn::NboAttrLog::Out* operator<<(Kyn::Ptr<Kyn::NboAttrLog::Out> const& out,
+                                             Warning const& value);
 
 }  // namespace Vorn

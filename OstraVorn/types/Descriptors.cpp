@@ -2,6 +2,7 @@
 // request of its accessor, after one attempt to declare the schema, whose own requests
 // may have made it already.
 #include <OstraVorn/framework/TypeDescriptor.h>
+#include <OstraVorn/model/Export.h>
 #include <OstraVorn/types/EntityDescriptor.h>
 #include <OstraVorn/types/ModelTypes.h>
 #include <OstraVorn/types/Registration.h>
@@ -12,7 +13,7 @@
 // A class nested in its type, and its accessor. Base names a class, which takes no parentheses.
 // NOLINTBEGIN(bugprone-macro-parentheses)
 #define VORN_NESTED_DESCRIPTOR(space, Type, Base)                                                  \
-  class space::Type::_Type final : public Base {                                                   \
+  class VORN_INTERNAL space::Type::_Type final : public Base {                                     \
    public:                                                                                         \
     _Type() : Base(::Kyn::Name(#Type)) {}                                                          \
   };                                                                                               \
@@ -32,7 +33,7 @@
 
 // An enumeration cannot hold a class: its descriptor and accessor stand beside it.
 #define VORN_DESCRIPTOR_Enumeration(space, Type)                                                   \
-  class space::Type##__Type final                                                                  \
+  class VORN_INTERNAL space::Type##__Type final                                                    \
       : public ::Vorn::WrappingDescriptor<space::Type, space::Type##_GenericIf_> {                 \
    public:                                                                                         \
     Type##__Type() : WrappingDescriptor(::Kyn::Name(#Type)) {}                                     \

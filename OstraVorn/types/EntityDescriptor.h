@@ -7,6 +7,7 @@
 #pragma once
 
 #include <OstraVorn/framework/TypeDescriptor.h>
+#include <OstraVorn/model/Export.h>
 #include <OstraVorn/platform/log/In.h>
 #include <OstraVorn/platform/log/InternalException.h>
 #include <OstraVorn/platform/log/Out.h>
@@ -17,7 +18,7 @@
 namespace Vorn {
 
 template <class X>
-class EntityDescriptor : public Kyn::EntityType<X> {
+class VORN_INTERNAL EntityDescriptor : public Kyn::EntityType<X> {
  public:
   using Kyn::EntityType<X>::EntityType;
   using Kyn::KynType::genericIf;

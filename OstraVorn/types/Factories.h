@@ -3,6 +3,7 @@
 #pragma once
 
 #include <OstraVorn/model/Config.h>
+#include <OstraVorn/model/Export.h>
 #include <OstraVorn/model/Hardware/Platform.h>
 #include <OstraVorn/model/Hardware/Status.h>
 #include <OstraVorn/model/PlatformStatus.h>
@@ -10,13 +11,13 @@
 
 namespace Vorn {
 
-Kyn::Ptr<Config> configFactory(Kyn::Name name);
-Kyn::Ptr<PlatformStatus> platformStatusFactory(Kyn::Name name);
-Kyn::Ptr<StreamingStatus> streamingStatusFactory(Kyn::Name name);
+VORN_EXPORT Kyn::Ptr<Config> configFactory(Kyn::Name name);
+VORN_EXPORT Kyn::Ptr<PlatformStatus> platformStatusFactory(Kyn::Name name);
+VORN_EXPORT Kyn::Ptr<StreamingStatus> streamingStatusFactory(Kyn::Name name);
 
 namespace Hardware {
-Kyn::Ptr<Platform> platformFactory(Kyn::Name name);
-Kyn::Ptr<Status> statusFactory(Kyn::Name name);
+VORN_EXPORT Kyn::Ptr<Platform> platformFactory(Kyn::Name name);
+VORN_EXPORT Kyn::Ptr<Status> statusFactory(Kyn::Name name);
 }  // namespace Hardware
 
 }  // namespace Vorn

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <OstraVorn/model/Config.h>
+#include <OstraVorn/model/Export.h>
 #include <OstraVorn/model/Hardware/Platform.h>
 #include <OstraVorn/model/Hardware/Status.h>
 #include <OstraVorn/model/PlatformStatus.h>
@@ -47,11 +48,12 @@ namespace Vorn {
 
 // The qualified name of a model type, "Vorn::Hardware::Status" and so on.
 template <class T>
-inline constexpr std::string_view qualifiedNameOf = {};
+VORN_INTERNAL inline constexpr std::string_view qualifiedNameOf = {};
 
 #define VORN_QUALIFIED_NAME_OF(kind, space, type)                                                  \
   template <>                                                                                      \
-  inline constexpr std::string_view qualifiedNameOf<space::type> = #space "::" #type;
+  VORN_INTERNAL inline constexpr std::string_view qualifiedNameOf<space::type> =                   \
+      #space "::" #type;
 VORN_MODEL_TYPES(VORN_QUALIFIED_NAME_OF)
 #undef VORN_QUALIFIED_NAME_OF
 

@@ -31,6 +31,7 @@
 #pragma once
 
 #include <OstraVorn/framework/TextForm.h>
+#include <OstraVorn/model/Export.h>
 #include <OstraVorn/types/ModelTypes.h>
 
 #include <iosfwd>
@@ -42,13 +43,13 @@ namespace Vorn {
 // sequenceToValue(at, end, X*) for Kyn::strepToValue and the field readers to find.
 #define VORN_TEXT_FORM_OF(kind, space, Type) VORN_TEXT_FORM_OF_##kind(space, Type)
 #define VORN_TEXT_WRITERS_OF(space, Type)                                                          \
-  Kyn::String8 valueToStrep(space::Type const& value);                                             \
-  std::ostream& operator<<(std::ostream& stream, space::Type const& value);
+  VORN_EXPORT Kyn::String8 valueToStrep(space::Type const& value);                                 \
+  VORN_EXPORT std::ostream& operator<<(std::ostream& stream, space::Type const& value);
 #define VORN_TEXT_FORM_OF_Enumeration(space, Type) VORN_TEXT_WRITERS_OF(space, Type)
 #define VORN_TEXT_FORM_OF_Value(space, Type)                                                       \
   VORN_TEXT_WRITERS_OF(space, Type)                                                                \
-  space::Type sequenceToValue(Kyn::String8::IteratorConst& at,                                     \
-                              Kyn::String8::IteratorConst const& end, space::Type*);
+  VORN_EXPORT space::Type sequenceToValue(Kyn::String8::IteratorConst& at,                         \
+                                          Kyn::String8::IteratorConst const& end, space::Type*);
 #define VORN_TEXT_FORM_OF_Entity(space, Type)
 VORN_MODEL_TYPES(VORN_TEXT_FORM_OF)
 #undef VORN_TEXT_FORM_OF_Entity
@@ -62,12 +63,13 @@ VORN_MODEL_TYPES(VORN_TEXT_FORM_OF)
 // The whole-text readers, made once in this library.
 #define VORN_TEXT_READERS_OF(kind, space, Type) VORN_TEXT_READERS_OF_##kind(space, Type)
 #define VORN_TEXT_READERS_OF_Value(space, Type)                                                    \
-  extern template space::Type Kyn::strepToValue<space::Type>(Kyn::String8 const&, space::Type*);
+  extern template VORN_EXPORT space::Type Kyn::strepToValue<space::Type>(Kyn::String8 const&,      \
+                                                                         space::Type*);
 #define VORN_TEXT_READERS_OF_Enumeration(space, Type) VORN_TEXT_READERS_OF_Value(space, Type)
 #define VORN_TEXT_READERS_OF_Entity(space, Type)                                                   \
-  extern template Kyn::Ptr<space::Type> Kyn::sequenceToValue<space::Type>(                         \
+  extern template VORN_EXPORT Kyn::Ptr<space::Type> Kyn::sequenceToValue<space::Type>(             \
       Kyn::String8::IteratorConst&, Kyn::String8::IteratorConst const&, Kyn::Ptr<space::Type>*);   \
-  extern template Kyn::Ptr<space::Type> Kyn::strepToValue<Kyn::Ptr<space::Type>>(                  \
+  extern template VORN_EXPORT Kyn::Ptr<space::Type> Kyn::strepToValue<Kyn::Ptr<space::Type>>(      \
       Kyn::String8 const&, Kyn::Ptr<space::Type>*);
 VORN_MODEL_TYPES(VORN_TEXT_READERS_OF)
 #undef VORN_TEXT_READERS_OF_Entity

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <OstraVorn/framework/TypeDescriptor.h>
+#include <OstraVorn/model/Export.h>
 #include <OstraVorn/reflection/ValueWrappers.h>
 #include <OstraVorn/types/TextForm.h>
 
@@ -13,7 +14,7 @@ namespace Vorn {
 
 // From a native value and from text; what an enumeration's descriptor makes.
 template <class T, class Wrapper>
-class WrappingDescriptor : public Kyn::ValueType {
+class VORN_INTERNAL WrappingDescriptor : public Kyn::ValueType {
  public:
   using KynType::genericIf;
   using ValueType::ValueType;
@@ -28,7 +29,7 @@ class WrappingDescriptor : public Kyn::ValueType {
 
 // And from a list of arguments; what the descriptor of a bounded integer or record makes.
 template <class T>
-class ValueDescriptor : public WrappingDescriptor<T, typename T::GenericIf_> {
+class VORN_INTERNAL ValueDescriptor : public WrappingDescriptor<T, typename T::GenericIf_> {
  public:
   using WrappingDescriptor<T, typename T::GenericIf_>::WrappingDescriptor;
   using WrappingDescriptor<T, typename T::GenericIf_>::genericIf;

@@ -19,7 +19,7 @@ concept RecordValue = requires { typename T::KynConstructorArguments; };
 
 // The type's name without its namespaces ("PortConfig"), as the readers' messages give it.
 template <class T>
-inline constexpr std::string_view bareNameOf =
+VORN_INTERNAL inline constexpr std::string_view bareNameOf =
     qualifiedNameOf<T>.substr(qualifiedNameOf<T>.rfind(':') + 1);
 
 }  // namespace Vorn

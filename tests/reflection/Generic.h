@@ -1,5 +1,6 @@
 // Shorthands of the reflection tests: attribute operations by id and code, native values
-// out of generic ones, argument lists, and the check of a generic-interface error.
+// out of generic ones, argument lists, the class of a generic value and the check of a
+// generic-interface error.
 #pragma once
 
 #include <OstraVorn/framework/GenericIf.h>
@@ -7,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cxxabi.h>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <typeinfo>
 
 namespace reflect {
 
@@ -39,6 +44,16 @@ inline Ptr<GenericIf> list(std::initializer_list<Ptr<GenericIf>> values) {
     arguments.enq(value);
   }
   return Kyn::make<GenericIf::List_>(std::move(arguments));
+}
+
+// The class of a generic value, as its type information names it: the wrapper classes are
+// the library's own, and a caller meets them only through the base.
+inline std::string className(GenericIf const& value) {
+  std::type_info const& type = typeid(value);
+  int status = 0;
+  std::unique_ptr<char, decltype(&std::free)> const name(
+      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
+  return status == 0 ? name.get() : type.name();
 }
 
 // The call raises an error of class E that keeps `text` and whose message contains it.

@@ -1,8 +1,10 @@
 // Walks over the keyed collections and maps of the entity wrappers: from the first member
 // or a key, the types that keys and values come out as, copies, walks across changes of
 // the table, the ids left to the base, and wrappers without an entity.
-#include <OstraVorn/reflection/EntityWrappers.h>
-#include <OstraVorn/types/ModelTypes.h>
+#include <OstraVorn/model/Config.h>
+#include <OstraVorn/model/Hardware/Status.h>
+#include <OstraVorn/model/PlatformStatus.h>
+#include <OstraVorn/model/StreamingStatus.h>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +43,13 @@ std::vector<std::string> walk(Iterator at) {
   return keys;
 }
 
+// A wrapper of the entity, or one without an entity for null, made by the descriptor of its
+// type as for any caller.
+template <class E>
+Ptr<GenericIf> wrapperOf(Ptr<E> const& entity, bool readOnly = false) {
+  return E::_fwkType()->genericIf_(static_cast<Kyn::PtrInterface*>(entity.ptr()), readOnly);
+}
+
 Ptr<Config> configWithPorts(std::vector<std::string> const& names) {
   Ptr<Config> config = Kyn::make<Config>(Kyn::Name("config"));
   for (std::string const& name : names) {
@@ -50,7 +59,7 @@ Ptr<Config> configWithPorts(std::vector<std::string> const& names) {
 }
 
 TEST(IteratorTest, AnEmptyCollectionGivesAWalkAtItsEnd) {
-  Ptr<GenericIf> const wrapper = Config::GenericIf_::GenericIf_Is(configWithPorts({}), false);
+  Ptr<GenericIf> const wrapper = wrapperOf(configWithPorts({}), false);
   Iterator at = wrapper->attributeIteratorConst(portConfigId);
   EXPECT_FALSE(at);
   EXPECT_FALSE(at.key());
@@ -64,7 +73,7 @@ TEST(IteratorTest, AMapGivesEachKeyOnceReadOnlyAndItsValueAsWritableAsTheWrapper
   config->mirrorDestIntfIs(String8("eth1"), true);
   config->mirrorDestIntfIs(String8("eth2"), false);
   for (bool const readOnly : {false, true}) {
-    Ptr<GenericIf> const wrapper = Config::GenericIf_::GenericIf_Is(config, readOnly);
+    Ptr<GenericIf> const wrapper = wrapperOf(config, readOnly);
     std::set<std::string> keys;
     Iterator at = wrapper->attributeIteratorConst(mirrorDestIntfId);
     for (int step = 0; step < 2; ++step, ++at) {
@@ -87,7 +96,7 @@ TEST(IteratorTest, KeysAndValuesComeOutAsTheirTypes) {
   Ptr<HwStatus> const status = Kyn::make<HwStatus>(Kyn::Name("status"));
   status->vcnMacToSwNameMapIs(std::uint8_t{7}, String8("sw7"));
   status->maxQueueLenPerSpeedPrivateIs(Interface::ethSpeed10Gbps, Vorn::QueueLength(12));
-  Ptr<GenericIf> const wrapper = HwStatus::GenericIf_::GenericIf_Is(status, false);
+  Ptr<GenericIf> const wrapper = wrapperOf(status, false);
 
   Iterator const mac = wrapper->attributeIteratorConst(vcnMacId);
   EXPECT_EQ(native<std::uint8_t>(*mac.key()), 7);
@@ -96,7 +105,7 @@ TEST(IteratorTest, KeysAndValuesComeOutAsTheirTypes) {
   Iterator const speed = wrapper->attributeIteratorConst(queueLenPrivateId);
   EXPECT_EQ(native<Interface::EthSpeed>(*speed.key()), Interface::ethSpeed10Gbps);
   Ptr<GenericIf const> const length = speed.value();
-  EXPECT_NE(dynamic_cast<Vorn::QueueLength::GenericIf_ const*>(length.ptr()), nullptr);
+  EXPECT_EQ(className(*length), "Vorn::QueueLength::GenericIf_");
   EXPECT_EQ(native<Vorn::QueueLength>(*length), Vorn::QueueLength(12));
   // The value is a detached copy.
   Ptr<GenericIf> const copy = wrapper->attributeIterator_iterObj(speed);
@@ -110,7 +119,7 @@ TEST(IteratorTest, AKeyStandsOnItsMemberOrAtTheEnd) {
   for (char const* code : {"W1", "W2", "W3"}) {
     status->warningIs(Vorn::Warning(String8(code), String8("summary"), String8("message")));
   }
-  Ptr<GenericIf> const wrapper = HwStatus::GenericIf_::GenericIf_Is(status, false);
+  Ptr<GenericIf> const wrapper = wrapperOf(status, false);
   Iterator const present = wrapper->attributeIteratorKeyConst(warningId, generic(String8("W2")));
   ASSERT_TRUE(present);
   EXPECT_EQ(keyText(present), "W2");
@@ -125,7 +134,7 @@ TEST(IteratorTest, AKeyStandsOnItsMemberOrAtTheEnd) {
   expectError<GenericIf::TypeException>(
       [&] { wrapper->attributeIteratorKeyConst(warningId, generic(Vorn::QueueLength(1))); },
       "QueueLength");
-  Ptr<GenericIf> const config = Config::GenericIf_::GenericIf_Is(configWithPorts({}), false);
+  Ptr<GenericIf> const config = wrapperOf(configWithPorts({}), false);
   expectError<GenericIf::TypeException>(
       [&] { config->attributeIteratorKeyConst(portConfigId, nullptr); }, "name");
   expectError<GenericIf::TypeException>(
@@ -140,7 +149,7 @@ TEST(IteratorTest, AWalkSurvivesChangesOfTheTable) {
     names.push_back("eth" + std::to_string(port));
   }
   Ptr<Config> const config = configWithPorts(names);
-  Ptr<GenericIf> const wrapper = Config::GenericIf_::GenericIf_Is(config, false);
+  Ptr<GenericIf> const wrapper = wrapperOf(config, false);
   std::vector<std::string> const order = walk(wrapper->attributeIteratorConst(portConfigId));
   ASSERT_EQ(order.size(), names.size());
 
@@ -181,7 +190,7 @@ TEST(IteratorTest, AWalkKeepsTheEntityItWalks) {
   ending->isRegisteredNotifieeIs(true);
   ending->notifierIs(Ptr<Kyn::PtrInterface const>(first));
   ending->isWeakReferenceIs(true);
-  Ptr<Config::GenericIf_> const wrapper = Config::GenericIf_::GenericIf_Is(first, false);
+  Ptr<GenericIf> const wrapper = wrapperOf(first, false);
   std::vector<std::string> const order = walk(wrapper->attributeIteratorConst(portConfigId));
 
   auto at = std::make_unique<Iterator>(wrapper->attributeIteratorConst(portConfigId));
@@ -199,8 +208,7 @@ TEST(IteratorTest, AWalkKeepsTheEntityItWalks) {
 }
 
 TEST(IteratorTest, ACopyWalksOnItsOwn) {
-  Ptr<GenericIf> const wrapper =
-      Config::GenericIf_::GenericIf_Is(configWithPorts({"eth1", "eth2", "eth3"}), false);
+  Ptr<GenericIf> const wrapper = wrapperOf(configWithPorts({"eth1", "eth2", "eth3"}), false);
   std::vector<std::string> const order = walk(wrapper->attributeIteratorConst(portConfigId));
   auto original = std::make_unique<Iterator>(wrapper->attributeIteratorConst(portConfigId));
   Iterator copy = *original;
@@ -217,8 +225,7 @@ TEST(IteratorTest, ACopyWalksOnItsOwn) {
 // A handle is freed once, whoever frees it first; a wrapper leaves the handles of another
 // wrapper alone, also one of another entity type with the same id.
 TEST(IteratorTest, AStateIsFreedOnceAndOnlyThroughItsOwnWrapper) {
-  Ptr<GenericIf> const wrapper =
-      Config::GenericIf_::GenericIf_Is(configWithPorts({"eth1", "eth2"}), false);
+  Ptr<GenericIf> const wrapper = wrapperOf(configWithPorts({"eth1", "eth2"}), false);
   Iterator freed = wrapper->attributeIteratorConst(portConfigId);
   wrapper->attributeIterator_iterDel(freed);
   EXPECT_EQ(freed.state(), nullptr);
@@ -226,7 +233,7 @@ TEST(IteratorTest, AStateIsFreedOnceAndOnlyThroughItsOwnWrapper) {
 
   auto const streaming = Kyn::make<Vorn::StreamingStatus>(Kyn::Name("streaming"));
   streaming->clientHostnamesIs(1, String8("host"));
-  Ptr<GenericIf> const other = Vorn::StreamingStatus::GenericIf_::GenericIf_Is(streaming, false);
+  Ptr<GenericIf> const other = wrapperOf(streaming, false);
   Iterator at = wrapper->attributeIteratorConst(portConfigId);
   std::string const first = keyText(at);
   EXPECT_FALSE(other->attributeIterator_nonNull(at));
@@ -241,10 +248,9 @@ TEST(IteratorTest, AStateIsFreedOnceAndOnlyThroughItsOwnWrapper) {
 }
 
 TEST(IteratorTest, OtherIdsAreTheBases) {
-  Ptr<GenericIf> const status =
-      HwStatus::GenericIf_::GenericIf_Is(Kyn::make<HwStatus>(Kyn::Name("status")), false);
-  Ptr<GenericIf> const platform = Vorn::PlatformStatus::GenericIf_::GenericIf_Is(
-      Kyn::make<Vorn::PlatformStatus>(Kyn::Name("platform")), false);
+  Ptr<GenericIf> const status = wrapperOf(Kyn::make<HwStatus>(Kyn::Name("status")), false);
+  Ptr<GenericIf> const platform =
+      wrapperOf(Kyn::make<Vorn::PlatformStatus>(Kyn::Name("platform")), false);
   expectError<GenericIf::UnknownAttrException>(
       [&] { status->attributeIteratorConst(queueLenViewId); }, "264");
   expectError<GenericIf::UnknownAttrException>([&] { platform->attributeIteratorConst(258); },
@@ -254,7 +260,7 @@ TEST(IteratorTest, OtherIdsAreTheBases) {
 }
 
 TEST(IteratorTest, AWrapperWithoutAnEntityWalksNothing) {
-  Ptr<GenericIf> const empty = Config::GenericIf_::GenericIf_Is(nullptr, false);
+  Ptr<GenericIf> const empty = wrapperOf(Ptr<Config>(), false);
   Iterator at = empty->attributeIteratorConst(portConfigId);
   EXPECT_FALSE(at);
   ++at;

@@ -2,7 +2,6 @@
 // queue and replayed from it, with no change lost on the way; the keys of keyed changes;
 // and the queue's end.
 #include <OstraVorn/framework/NotificationQueue.h>
-#include <OstraVorn/reflection/EntityWrappers.h>
 #include <OstraVorn/types/ModelTypes.h>
 
 #include <gtest/gtest.h>
@@ -64,8 +63,10 @@ struct Bridge : ::testing::Test {
     wrapper->notificationQueueIs(queue);
     queue->activity().redispatchHookIs([this] { hearing->heard.push_back(redispatched); });
   }
-  Config::GenericIf_::GenericIf_Adapter_& adapter() const {
-    return *static_cast<Config::GenericIf_&>(*wrapper).adapter();
+  // The wrapper's adapter, reached as any reactor of the entity is: the wrapper was the
+  // first to register one, and every later reactor stands behind it.
+  Config::NotifieeConst& adapter() const {
+    return dynamic_cast<Config::NotifieeConst&>(*entity->notifieeList().head());
   }
 };
 

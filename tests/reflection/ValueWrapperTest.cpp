@@ -1,8 +1,6 @@
 // The wrappers of the model's values: every field of every type through read, text, parse
 // and write by its id; the equality test; read-only refusals; every error with its text.
-#include <OstraVorn/reflection/ValueWrappers.h>
 #include <OstraVorn/types/TextForm.h>
-#include <OstraVorn/types/ValueDescriptor.h>
 
 #include <gtest/gtest.h>
 
@@ -23,11 +21,6 @@ using TypeError = GenericIf::TypeException;
 using BadIndex = GenericIf::BadIndexAttrException;
 using UnknownAttr = GenericIf::UnknownAttrException;
 using OpNotSupported = GenericIf::OpNotSupportedException;
-
-// A literal is text for no descriptor, though each overrides some of its overloads.
-template <class D>
-concept WrapsLiteral = requires(D const& type) { type.genericIf("0", true); };
-static_assert(!WrapsLiteral<Vorn::ValueDescriptor<QueueLength>>);
 
 std::string text(GenericIf const& value) { return std::string(value.strRep().view()); }
 
@@ -68,7 +61,7 @@ TYPED_TEST(EveryValueTest, EveryFieldReadsWritesAndParsesByItsId) {
   using V = TypeParam;
   V const value = sample<V>();
   Ptr<GenericIf> const wrapper = generic(value);
-  ASSERT_NE(dynamic_cast<typename V::GenericIf_*>(wrapper.ptr()), nullptr);
+  ASSERT_EQ(className(*wrapper), std::string(Vorn::qualifiedNameOf<V>) + "::GenericIf_");
   EXPECT_EQ(wrapper->type(), V::_fwkType());
   EXPECT_TRUE(wrapper->hasNotificationActive());
   EXPECT_EQ(text(*wrapper), std::string(Vorn::valueToStrep(value).view()));
@@ -166,7 +159,7 @@ TEST(ValueWrapperTest, AReadOnlyWrapperRefusesEveryChangeFirst) {
     }
   }
   Ptr<GenericIf> const high = op(*wrapper, 3, Op::read);
-  EXPECT_NE(dynamic_cast<QueueLength::GenericIf_*>(high.ptr()), nullptr);
+  EXPECT_EQ(className(*high), "Vorn::QueueLength::GenericIf_");
   EXPECT_TRUE(high->isReadOnly());
   EXPECT_TRUE(op(*wrapper, 0, Op::equals, generic(port))->isReadOnly());
   EXPECT_TRUE(wrapper->clone()->isReadOnly());
@@ -211,18 +204,8 @@ TEST(ValueWrapperTest, RefusalsNameWhatWasWrongAndChangeNothing) {
       "QLenInterval");
 }
 
-TEST(ValueWrapperTest, AWrapperIsADetachedCopy) {
-  PortConfig port("eth1");
-  Ptr<GenericIf> const wrapper = generic(port);
-  port.disabledIs(true);
-  EXPECT_FALSE(native<bool>(*op(*wrapper, 7, Op::read)));
-
-  op(*wrapper, 7, Op::write, nullptr, generic(true));
-  auto& typed = static_cast<PortConfig::GenericIf_&>(*wrapper);
-  EXPECT_TRUE(typed.val().disabled());
-  typed.valIs(PortConfig("eth2"));
-  EXPECT_EQ(native<PortConfig>(*wrapper).name(), String8("eth2"));
-
+// Of no value, the descriptor wraps the type's default.
+TEST(ValueWrapperTest, NoValueWrapsTheDefault) {
   Ptr<GenericIf> const blank =
       PortConfig::_fwkType()->genericIf(static_cast<void const*>(nullptr), false);
   EXPECT_EQ(native<PortConfig>(*blank), PortConfig());
@@ -243,7 +226,7 @@ TEST(ValueWrapperTest, TextThatIsNoValueMakesNoWrapper) {
 
 TEST(EnumerationWrapperTest, ReadsTheEnumeratorAndRefusesEveryOtherCode) {
   Ptr<GenericIf> const wrapper = generic(Vorn::enabledByCli, true);
-  ASSERT_NE(dynamic_cast<Vorn::VornEnabled_GenericIf_*>(wrapper.ptr()), nullptr);
+  ASSERT_EQ(className(*wrapper), "Vorn::VornEnabled_GenericIf_");
   EXPECT_EQ(text(*wrapper), "'enabledByCli'");
   EXPECT_EQ(wrapper->attributeId("value"), 1);
   expectError<UnknownAttr>([&] { wrapper->attributeId("enabledByCli"); }, "enabledByCli");

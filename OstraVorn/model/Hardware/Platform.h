@@ -3,6 +3,7 @@
 
 #include <OstraVorn/framework/AttrLogInterface.h>
 #include <OstraVorn/framework/EntityAttributes.h>
+#include <OstraVorn/model/Export.h>
 
 namespace Vorn::Hardware {
 
@@ -12,7 +13,7 @@ namespace Vorn::Hardware {
   ROW(Plain, 258, runnable, Runnable, bool, void, false)
 // clang-format on
 
-class Platform : public Kyn::Entity {
+class VORN_EXPORT Platform : public Kyn::Entity {
   KYN_ENTITY(Platform, VORN_HARDWARE_PLATFORM_ATTRIBUTES)
   KYN_ATTR_LOG_INTERFACE(Platform)
 };

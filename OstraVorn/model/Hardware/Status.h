@@ -3,6 +3,7 @@
 
 #include <OstraVorn/framework/AttrLogInterface.h>
 #include <OstraVorn/framework/EntityAttributes.h>
+#include <OstraVorn/model/Export.h>
 #include <OstraVorn/model/QueueLenUnit.h>
 #include <OstraVorn/model/QueueLength.h>
 #include <OstraVorn/model/Warning.h>
@@ -59,7 +60,7 @@ namespace Vorn::Hardware {
   ROW(Plain,      297, initialized,                Initialized,                bool,              void,                false)
 // clang-format on
 
-class Status : public Kyn::Entity {
+class VORN_EXPORT Status : public Kyn::Entity {
   KYN_ENTITY(Status, VORN_HARDWARE_STATUS_ATTRIBUTES)
   KYN_ATTR_LOG_INTERFACE(Status)
 };

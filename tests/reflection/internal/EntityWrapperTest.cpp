@@ -8,9 +8,8 @@
 
 #include <algorithm>
 #include <string>
+#include <tests/reflection/Generic.h>
 #include <vector>
-
-#include "Generic.h"
 
 namespace {
 
