@@ -22,8 +22,6 @@
 
 namespace Kyn::detail {
 
-// The first id of an entity type's own attributes; ids below it are the runtime's.
-inline constexpr AttributeId firstEntityAttributeId = 258;
 // The start of a record made for a deferred change: it owes nothing but what is marked.
 inline constexpr AttributeId deferredFlowStart = std::numeric_limits<AttributeId>::max();
 // The second header word of a child reference.
@@ -672,7 +670,7 @@ AttributeId AttrLogAdapter<E>::handleAttrFlowOut(AttributeId id) {
     }
   }
   AttributeId start = id;
-  if (id < detail::firstEntityAttributeId) {
+  if (id < ::Kyn::firstEntityAttributeId) {
     if (AttributeId const resume = StreamAdapter::handleAttrFlowOut(id); resume != 0) {
       return resume;
     }

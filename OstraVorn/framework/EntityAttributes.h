@@ -531,8 +531,8 @@ struct EntityOps {
   /* The traits in table order. */                                                                 \
   using KynAttributeList = ::Kyn::TypeListOf<void TABLE(KYN_LIST_ITEM)>;
 
-#define KYN_ENTITY_DEFINITIONS(Self, firstId)                                                      \
-  static_assert(::Kyn::EntityOps::idsConsecutiveFrom<Self>(firstId));                              \
+#define KYN_ENTITY_DEFINITIONS(Self)                                                               \
+  static_assert(::Kyn::EntityOps::idsConsecutiveFrom<Self>(::Kyn::firstEntityAttributeId));        \
   Self::NotifieeConst::~NotifieeConst() = default;                                                 \
   Self::~Self() { ::Kyn::EntityOps::dropChildren(*this); }                                         \
   ::Kyn::String8 Self::attributeString(::Kyn::AttributeId id) const {                              \

@@ -15,6 +15,8 @@ namespace Kyn {
 class KynType;
 
 using AttributeId = std::int32_t;
+// The first id of an entity type's own attributes; ids below it are the runtime's.
+inline constexpr AttributeId firstEntityAttributeId = 258;
 
 namespace CountWord {
 inline constexpr std::uint32_t references = 0x1fffffffu;

@@ -2,6 +2,6 @@
 
 namespace Vorn {
 
-KYN_ENTITY_DEFINITIONS(Config, 258)
+KYN_ENTITY_DEFINITIONS(Config)
 
 }  // namespace Vorn

@@ -2,6 +2,6 @@
 
 namespace Vorn {
 
-KYN_ENTITY_DEFINITIONS(PlatformStatus, 258)
+KYN_ENTITY_DEFINITIONS(PlatformStatus)
 
 }  // namespace Vorn

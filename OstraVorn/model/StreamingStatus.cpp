@@ -2,6 +2,6 @@
 
 namespace Vorn {
 
-KYN_ENTITY_DEFINITIONS(StreamingStatus, 258)
+KYN_ENTITY_DEFINITIONS(StreamingStatus)
 
 }  // namespace Vorn

@@ -165,7 +165,7 @@ class Holder : public Kyn::Entity {
   KYN_ENTITY(Holder, FIXTURE_HOLDER_ATTRIBUTES)
 };
 
-KYN_ENTITY_DEFINITIONS(Holder, 258)
+KYN_ENTITY_DEFINITIONS(Holder)
 KYN_RECORDED_ENTITY_TYPE(Holder, "Fixture::ChildrenTest::Holder")
 
 class HolderRecorder : public Fixture::Recording<Holder::Notifiee> {

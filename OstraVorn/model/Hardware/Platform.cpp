@@ -2,6 +2,6 @@
 
 namespace Vorn::Hardware {
 
-KYN_ENTITY_DEFINITIONS(Platform, 258)
+KYN_ENTITY_DEFINITIONS(Platform)
 
 }  // namespace Vorn::Hardware

@@ -2,6 +2,6 @@
 
 namespace Vorn::Hardware {
 
-KYN_ENTITY_DEFINITIONS(Status, 258)
+KYN_ENTITY_DEFINITIONS(Status)
 
 }  // namespace Vorn::Hardware

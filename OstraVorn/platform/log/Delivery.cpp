@@ -15,8 +15,6 @@ namespace Kyn::NboAttrLog {
 
 namespace {
 
-// The first attribute id of an entity type's own; lower ids are the runtime's.
-constexpr AttributeId firstModelId = 258;
 // Whole walks over an entity that one call of flush() may start after a walk that ended
 // with something still owed. Two suffice when nothing stands in the way (a first walk from
 // the middle, then one from the start); the bound keeps a stuck adapter from spinning.
@@ -50,7 +48,7 @@ AttributeId resumeAt(FlowOut const& record) noexcept {
   if (record.kynResumeId() != 0) {
     return record.kynResumeId();
   }
-  return record.attrId() != 0 ? record.attrId() : firstModelId;
+  return record.attrId() != 0 ? record.attrId() : firstEntityAttributeId;
 }
 
 // A record that owes nothing more leaves its adapter. What it still holds of a resend is
@@ -154,7 +152,7 @@ Demuxer::FlushOutcome Demuxer::flushAdapter(Ptr<StreamAdapter> const& adapter) {
     // Stopped for lack of room, or paused at an attribute: the next call resumes there. A
     // walk that ended while something is still owed (a change behind it, say) is followed
     // by a walk from the start.
-    record->kynResumeIdIs(next != 0 ? next : firstModelId);
+    record->kynResumeIdIs(next != 0 ? next : firstEntityAttributeId);
     if (idle || (next == 0 && ++walks >= walksPerFlush)) {
       return FlushOutcome::resting;
     }
@@ -190,7 +188,7 @@ void Demuxer::deliver() {
   // The publishing end settles writes that cross: having applied the other end's write, it
   // has the adapter answer with its own value, which the other end applies last. A string
   // is answered once its last piece has arrived.
-  if (!ownsId(id) || attribute < firstModelId || reactor(id) != adapter ||
+  if (!ownsId(id) || attribute < firstEntityAttributeId || reactor(id) != adapter ||
       partialValueHeld(flowIn(id).ptr(), attribute)) {
     return;
   }

@@ -3,7 +3,7 @@
 
 namespace Acl {
 
-KYN_ENTITY_DEFINITIONS(ServiceAclTypeVrfMap, 258)
+KYN_ENTITY_DEFINITIONS(ServiceAclTypeVrfMap)
 KYN_RECORDED_ENTITY_TYPE(ServiceAclTypeVrfMap, "Acl::ServiceAclTypeVrfMap")
 
 }  // namespace Acl

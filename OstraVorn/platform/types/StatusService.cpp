@@ -3,7 +3,7 @@
 
 namespace Acl {
 
-KYN_ENTITY_DEFINITIONS(StatusService, 258)
+KYN_ENTITY_DEFINITIONS(StatusService)
 KYN_RECORDED_ENTITY_TYPE(StatusService, "Acl::StatusService")
 
 }  // namespace Acl
