@@ -82,6 +82,8 @@ template <class A>
 class DirtyKeys final : public HashMap<MapMember<typename A::Key, bool>, typename A::Key, bool> {};
 
 namespace detail {
+template <class E>
+class AttrLogGates;
 template <class List>
 struct DirtyKeyMaps;
 template <>
@@ -251,6 +253,11 @@ class AttrLogAdapter : public Entity::KynNboAttrLogSa {
   Ptr<Forwarder> const& forwarder() const noexcept { return forwarder_; }
 
  private:
+  // serializeSing past the gates, which the caller has run.
+  template <class A>
+  bool writeMember(detail::AttrLogGates<E>& gates, typename A::Key const& key,
+                   typename A::Value const& value, bool deleted);
+
   Ptr<Forwarder> forwarder_;
   E* entity_ = nullptr;
 };

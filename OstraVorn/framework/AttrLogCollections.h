@@ -81,17 +81,23 @@ template <class E>
 template <class A>
 void AttrLogAdapter<E>::reactKeyed(typename A::Key const& key) {
   static_assert(isKeyed<A>);
-  Ptr<E> const entity = notifier();
-  if (!entity) {
+  if (kynNotifierEntity() == nullptr) {
     return;
   }
-  // Looked up without counting a read: the member's value is only handed on.
-  auto const* const member = ((*entity).*A::field)[key];
+  // The gates first, so that an echo of a change being received, or a change that is not
+  // sent, looks nothing up.
+  using Gates = detail::AttrLogGates<E>;
+  Gates gates(*this, A{}, Gates::Kind::member);
+  if (gates.state() != Gates::State::open) {
+    return;
+  }
+  // Looked up without counting a read: the member's value is only handed on. The gates hold
+  // the entity, and writing changes no member, so the value is not copied.
+  auto const* const member = (gates.entity().*A::field)[key];
   if (member != nullptr) {
-    typename A::Value const value = member->value();
-    serializeSing<A>(key, value, false);
+    writeMember<A>(gates, key, member->value(), false);
   } else {
-    serializeSing<A>(key, A::defaultValue(), true);
+    writeMember<A>(gates, key, A::defaultValue(), true);
   }
 }
 
@@ -100,10 +106,17 @@ template <class A>
 bool AttrLogAdapter<E>::serializeSing(typename A::Key const& key, typename A::Value const& value,
                                       bool deleted) {
   static_assert(isKeyed<A>);
+  using Gates = detail::AttrLogGates<E>;
+  Gates gates(*this, A{}, Gates::Kind::member);
+  return writeMember<A>(gates, key, value, deleted);
+}
+
+template <class E>
+template <class A>
+bool AttrLogAdapter<E>::writeMember(detail::AttrLogGates<E>& gates, typename A::Key const& key,
+                                    typename A::Value const& value, bool deleted) {
   using Key = typename A::Key;
   using Gates = detail::AttrLogGates<E>;
-
-  Gates gates(*this, A{}, Gates::Kind::member);
   if (gates.state() == Gates::State::refused) {
     return false;
   }

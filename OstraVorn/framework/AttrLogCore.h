@@ -162,12 +162,12 @@ class AttrLogGates {
 
   State state() const noexcept { return state_; }
   // The adapter's output and entity, once the gates are open or receiving.
-  Ptr<NboAttrLog::Out> const& out() const noexcept { return out_; }
+  Ptr<NboAttrLog::Out> const& out() const noexcept { return *out_; }
   E& entity() const noexcept { return *entity_; }
 
   template <class Mark>
   bool sendNow(Mark&& mark) {
-    bool const sufficient = out_->hasSufficientBuffer();
+    bool const sufficient = out()->hasSufficientBuffer();
     std::uint32_t const flags = adapter_.flags();
     if ((flags & AttrLogFlag::scheduledSending) == 0) {
       Ptr<AttrLogFlowOut<E>> const record = adapter_.flowOut();
@@ -211,19 +211,33 @@ class AttrLogGates {
     bool armed = false;
   };
 
-  // Whether the adapter has an output and a live entity to write, taking both.
+  // Whether the adapter has an output and a live entity to write. The writers of a member
+  // and of a plain attribute call nobody while they write, so the adapter's output and its
+  // entity stay as they are: the gates take no reference. The child and resend writers,
+  // which make adapters and write members in turn, have the gates hold both.
   bool reached() {
-    out_ = adapter_.nboAttrLogOut();
+    Ptr<NboAttrLog::Out> const& out = adapter_.nboAttrLogOut();
     entity_ = static_cast<E*>(adapter_.kynNotifierEntity());
-    return out_ && entity_ != nullptr;
+    if (!out || entity_ == nullptr) {
+      return false;
+    }
+    if (kind_ == Kind::child || kind_ == Kind::resend) {
+      heldOut_ = out;
+      heldEntity_ = Ptr<E>(entity_);
+    } else {
+      out_ = &out;
+    }
+    return true;
   }
 
   AttrLogAdapter<E>& adapter_;
   AttributeId id_;
   Kind kind_;
   State state_ = State::refused;
-  Ptr<NboAttrLog::Out> out_;
-  Ptr<E> entity_;
+  Ptr<NboAttrLog::Out> heldOut_;
+  Ptr<NboAttrLog::Out> const* out_ = &heldOut_;
+  E* entity_ = nullptr;
+  Ptr<E> heldEntity_;
   BusyGuard busy_;
 };
 
@@ -344,6 +358,10 @@ Ptr<MapMember<typename A::Key, bool>> AttrLogFlowOut<E>::newDirtyKey(typename A:
 template <class E>
 template <class A>
 bool AttrLogFlowOut<E>::dirtyKeyDel(typename A::Key const& key) {
+  // Mostly there are none, as in a resend: then the key is not even hashed.
+  if (dirtyKeys<A>().size() == 0) {
+    return false;
+  }
   Ptr<MapMember<typename A::Key, bool>> const present(dirtyKeys<A>()[key]);
   if (!present) {
     return false;

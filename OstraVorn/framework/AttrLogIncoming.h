@@ -30,6 +30,7 @@
 #include <OstraVorn/framework/AttrLogValues.h>
 #include <OstraVorn/framework/EntityAttributes.h>
 #include <OstraVorn/framework/Exception.h>
+#include <OstraVorn/framework/HashMap.h>
 #include <OstraVorn/framework/Ptr.h>
 #include <OstraVorn/framework/String8.h>
 #include <OstraVorn/platform/log/Demuxer.h>
@@ -39,7 +40,10 @@
 #include <OstraVorn/platform/log/StreamAdapter.h>
 #include <OstraVorn/platform/runtime/Dir.h>
 
+#include <concepts>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <type_traits>
 
 namespace Kyn {
@@ -86,6 +90,20 @@ class AdapterFlagScope {
   std::uint32_t bit_;
 };
 
+// Lends an input a known string for its lifetime (In::knownStringIs), and takes it back.
+class KnownStringScope {
+ public:
+  KnownStringScope(NboAttrLog::In& in, String8 const* known) noexcept : in_(in) {
+    in_.knownStringIs(known);
+  }
+  ~KnownStringScope() { in_.knownStringIs(nullptr); }
+  KnownStringScope(KnownStringScope const&) = delete;
+  KnownStringScope& operator=(KnownStringScope const&) = delete;
+
+ private:
+  NboAttrLog::In& in_;
+};
+
 // A collection's key. An enumeration key must name one of its enumerators: unlike a value,
 // a key that names none is refused with the type's RangeException.
 template <class K>
@@ -125,8 +143,6 @@ class IncomingMessage {
         number_(number),
         entry_(in.position()),
         entryRemaining_(in.remaining()) {}
-
-  void flowInIs(Ptr<NboAttrLog::FlowIn> flowIn) noexcept { flowIn_ = std::move(flowIn); }
 
   // Reads an envelope up to the message about the entity's child that it holds: answers that
   // message's id, or the envelope's own when it holds none.
@@ -278,6 +294,12 @@ class IncomingMessage {
   template <class A>
   void update() {
     if constexpr (A::kind == AttrKind::collection) {
+      if constexpr (std::same_as<typename A::Key, String8>) {
+        if (applying_) {
+          applyRecord<A>();
+          return;
+        }
+      }
       auto const record = readValue<typename A::Value>();
       member<A>(record.kynKey(), record);
     } else {
@@ -299,10 +321,34 @@ class IncomingMessage {
   // A received member carries no deletion mark, so the end of a resend keeps it.
   template <class A>
   void applyMember(typename A::Key const& key, typename A::Value const& value) {
-    EntityOps::set<A>(entity_, key, value);
-    if (auto const* const present = EntityOps::table<A>(entity_)[key]) {
-      present->kynMarkedForDeletionIs(false);
+    EntityOps::setReceived<A>(entity_, key, value);
+  }
+
+  // A record of a table keyed by strings, applied. When the record begins with a string, as
+  // one does with its key first, the table is searched for those bytes before the record is
+  // read, and the input reads them as the member's stored key, or as a string made here
+  // once: the key is hashed once, and a member present keeps its key. Reading calls nobody,
+  // so the place found still holds when the record's key turns out to be that string.
+  template <class A>
+  void applyRecord() {
+    auto const& table = entity_.*A::field;
+    std::string_view bytes;
+    if (!in_.peekString(bytes)) {
+      auto const record = readValue<typename A::Value>();
+      EntityOps::setReceived<A>(entity_, record.kynKey(), record);
+      return;
     }
+    std::uint32_t const hash = table.hashOfBytes(bytes);
+    EntityOps::Place<A> const place{table.findBytes(bytes, hash), hash};
+    std::optional<String8> made;
+    if (place.member == nullptr) {
+      made.emplace(bytes);
+    }
+    String8 const& key = place.member != nullptr ? place.member->key() : *made;
+    KnownStringScope const known(in_, &key);
+    auto const record = readValue<typename A::Value>();
+    bool const found = record.kynKey().data() == key.data();
+    EntityOps::setReceived<A>(entity_, record.kynKey(), record, found ? &place : nullptr);
   }
 
   template <class A>
@@ -327,16 +373,20 @@ class IncomingMessage {
       adapter_.template reactKeyed<A>(key);
       return;
     }
-    Key const* const saved = flowIn_ ? savedKey<Key>(*flowIn_) : nullptr;
+    // The entity's flow-in, which holds a value received in part; only pieces look for it.
+    NboAttrLog::Demuxer* const flows = adapter_.streamDemuxer();
+    Ptr<NboAttrLog::FlowIn> const held =
+        flows != nullptr ? flows->flowIn(adapter_.entityId()) : nullptr;
+    Key const* const saved = held ? savedKey<Key>(*held) : nullptr;
     bool const continuation = saved != nullptr && *saved == key;
     String8::Iterator fresh;
     String8::Iterator& into =
-        continuation ? *NboAttrLog::kynFlowInIterator(flowIn_.ptr(), A::id, false) : fresh;
+        continuation ? *NboAttrLog::kynFlowInIterator(held.ptr(), A::id, false) : fresh;
     in_ >> into;
     if (!NboAttrLog::piecesMissing(into)) {
       String8 const value(into);
       if (continuation) {
-        dropPartialString(*flowIn_, A::id);
+        dropPartialString(*held, A::id);
         demuxer().flowInDel(adapter_.entityId());
       }
       applyMember<A>(key, value);
@@ -345,9 +395,9 @@ class IncomingMessage {
     if (continuation) {
       return;
     }
-    if (flowIn_ && (flowIn_->iter() != nullptr || flowIn_->idx() != nullptr)) {
+    if (held && (held->iter() != nullptr || held->idx() != nullptr)) {
       // The other end aborts an unfinished value before it starts another.
-      dropPartialString(*flowIn_, flowIn_->aid());
+      dropPartialString(*held, held->aid());
       throwInternalException(
           format("attribute log: a value in pieces of attribute %d began while another was "
                  "unfinished; both are dropped",
@@ -432,8 +482,23 @@ class IncomingMessage {
   std::uint32_t entryRemaining_;
   // Where an envelope's child data start, from the message's start; 0 without an envelope.
   std::uint32_t dataOffset_ = 0;
-  Ptr<NboAttrLog::FlowIn> flowIn_;
 };
+
+// Whether a member of the table is marked for deletion: a walk along its chains that holds
+// no member and calls nobody.
+template <class Table>
+bool anyMarked(Table const& table) noexcept {
+  std::uint32_t const buckets = table.bucketCount();
+  for (std::uint32_t bucket = 0; bucket < buckets; ++bucket) {
+    for (HashMapMemberBase const* at = table.bucketHead(bucket); at != nullptr;
+         at = at->kynNext()) {
+      if (at->kynMarkedForDeletion()) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
 
 // One collection's share of a transaction: the passes over its members, repeated until one
 // leaves the collection unchanged, since a reactor told of a removal may change it too.
@@ -447,8 +512,11 @@ void transactMembers(AttrLogAdapter<typename A::Entity>& adapter, typename A::En
   for (;;) {
     auto const& table = EntityOps::table<A>(entity);
     std::uint32_t const version = table.version();
-    for (typename std::remove_cvref_t<decltype(table)>::IteratorConst at(&table); at;
-         at.advance()) {
+    // At an end, the walk that removes, with its counted steps, only when there is
+    // something to remove; after a whole resend there mostly is not.
+    bool const walk = type == Type::begin || anyMarked(table);
+    for (typename std::remove_cvref_t<decltype(table)>::IteratorConst at(walk ? &table : nullptr);
+         at; at.advance()) {
       if (type == Type::begin) {
         at->kynMarkedForDeletionIs(true);
       } else if (at->kynMarkedForDeletion()) {
@@ -502,8 +570,6 @@ void AttrLogAdapter<E>::handleAttrDeserialization(AttributeId id, Deserializatio
       id = message.envelope(id);
     }
   }
-  NboAttrLog::Demuxer* const demuxer = streamDemuxer();
-  message.flowInIs(demuxer != nullptr ? demuxer->flowIn(entityId()) : nullptr);
   if (id == NboAttrLog::Demuxer::syncModeId) {
     message.syncMode();
     return;

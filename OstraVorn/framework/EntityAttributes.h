@@ -116,18 +116,27 @@ struct EntityOps {
   template <class A>
   static void set(typename A::Entity& entity, typename A::Key const& key,
                   typename A::Value const& value) {
-    auto& map = entity.*A::field;
-    Ptr<typename A::Member> const present = map.find(key, map.hashOf(key));
-    if (present) {
-      if (sameValue(present->value(), value)) {
-        return;
-      }
-      present->valueIs(value);
-    } else {
-      create<A>(entity, key, value);
-    }
-    changed(entity);
-    notifyKey<A>(entity, key);
+    static_cast<void>(store<A>(entity, key, value));
+  }
+
+  // Where a key stands in a table, found once: its member or null, and its hash (hashOf).
+  template <class A>
+  struct Place {
+    typename A::Member* member;
+    std::uint32_t hash;
+  };
+
+  // As set, for a member that the other end of a log sent: then the member that took the
+  // value, or held it already, loses its deletion mark, counted as a keyed read, so that the
+  // end of a resend keeps it. The key is hashed once; not at all when the caller has found
+  // its place already, and nothing has changed the table since. A member that a reactor
+  // removed meanwhile is out of the table, and its mark matters to nobody.
+  template <class A>
+  static void setReceived(typename A::Entity& entity, typename A::Key const& key,
+                          typename A::Value const& value, Place<A> const* place = nullptr) {
+    Ptr<typename A::Member> const member = store<A>(entity, key, value, place);
+    counted(entity).kynReadCounterInc();
+    member->kynMarkedForDeletionIs(false);
   }
 
   template <class A>
@@ -266,6 +275,28 @@ struct EntityOps {
   static Entity& counted(Entity& entity) noexcept { return entity; }
   static Entity const& counted(Entity const& entity) noexcept { return entity; }
   static void changed(Entity& entity) noexcept { entity.kynChangeCounterInc(); }
+
+  // set's work; answers the member that holds the value.
+  template <class A>
+  static Ptr<typename A::Member> store(typename A::Entity& entity, typename A::Key const& key,
+                                       typename A::Value const& value,
+                                       Place<A> const* place = nullptr) {
+    auto& map = entity.*A::field;
+    std::uint32_t const hash = place != nullptr ? place->hash : map.hashOf(key);
+    Ptr<typename A::Member> member(place != nullptr ? place->member : map.find(key, hash));
+    if (member) {
+      if (sameValue(member->value(), value)) {
+        return member;
+      }
+      member->valueIs(value);
+    } else {
+      member = make<typename A::Member>(key, value);
+      map.kynInsert(member, hash);
+    }
+    changed(entity);
+    notifyKey<A>(entity, key);
+    return member;
+  }
 
   // Takes the member out, counts and announces it, then copies out its value: the member
   // is held until then, also when a reactor drops every other reference.

@@ -7,19 +7,22 @@
 #include <OstraVorn/framework/Ptr.h>
 #include <OstraVorn/framework/String8.h>
 
+#include <concepts>
 #include <cstdint>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
 namespace Kyn {
 
+// The bits within each byte, then the bytes, which the machine swaps in one step.
 constexpr std::uint32_t bitReverse(std::uint32_t v) noexcept {
   v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
   v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
   v = ((v >> 4) & 0x0f0f0f0fu) | ((v & 0x0f0f0f0fu) << 4);
-  v = ((v >> 8) & 0x00ff00ffu) | ((v & 0x00ff00ffu) << 8);
-  return (v >> 16) | (v << 16);
+  return __builtin_bswap32(v);
 }
+static_assert(bitReverse(1u) == 0x80000000u && bitReverse(0x12345678u) == 0x1e6a2c48u);
 
 // The raw hash, equality and order of a key type.
 template <class K>
@@ -182,9 +185,32 @@ class HashMap : public HashMapGeneric {
     return nullptr;
   }
 
-  // Inserts a new member under its own key.
-  void kynInsert(Ptr<M> const& member) {
-    member->hash_ = hashOf(member->key());
+  // hashOf of a string key that holds these bytes, without making one.
+  static std::uint32_t hashOfBytes(std::string_view bytes) noexcept
+    requires std::same_as<K, String8>
+  {
+    return bitReverse(String8::hashOf(bytes));
+  }
+  // The member whose key holds these bytes, or null; `hash` is hashOfBytes(bytes).
+  M* findBytes(std::string_view bytes, std::uint32_t hash) const noexcept
+    requires std::same_as<K, String8>
+  {
+    for (HashMapMemberBase* at = bucketHead(bucketOf(hash)); at != nullptr; at = at->kynNext()) {
+      if (at->kynHash() > hash) {
+        break;
+      }
+      if (at->kynHash() == hash && static_cast<M*>(at)->key().view() == bytes) {
+        return static_cast<M*>(at);
+      }
+    }
+    return nullptr;
+  }
+
+  // Inserts a new member under its own key; with its hash when the caller has it, which must
+  // be hashOf(member->key()).
+  void kynInsert(Ptr<M> const& member) { kynInsert(member, hashOf(member->key())); }
+  void kynInsert(Ptr<M> const& member, std::uint32_t hash) {
+    member->hash_ = hash;
     newMemberG(member, &member->key());
   }
 

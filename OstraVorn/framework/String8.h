@@ -54,6 +54,14 @@ class String8 {
   std::uint32_t size() const noexcept { return data_->length(); }
   bool empty() const noexcept { return data_->length() == 0; }
   std::uint32_t hash() const noexcept { return data_->hash(); }
+  // The hash that a string of these bytes has (FNV-1a, never 0), without making one.
+  static std::uint32_t hashOf(std::string_view bytes) noexcept {
+    std::uint32_t hash = 2166136261u;
+    for (char const byte : bytes) {
+      hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619u;
+    }
+    return hash == 0 ? 1 : hash;
+  }
   Data const* data() const noexcept { return data_.ptr(); }
 
   // Up to length bytes from start; a start outside the string gives the empty string.

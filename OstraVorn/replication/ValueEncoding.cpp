@@ -45,11 +45,12 @@ Out* boundedToLog(Kyn::Ptr<Out> const& out, B value) {
   return &log;
 }
 
-// A bounded field goes through its type's encoder.
+// A bounded field goes through the encoder that its type's log form binds, called here
+// directly.
 template <class T>
 void fieldToLog(Kyn::Ptr<Out> const& out, T const& value) {
   if constexpr (Bounded<T>) {
-    out << value;
+    boundedToLog(out, value);
   } else {
     *out << value;
   }

@@ -18,6 +18,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Allocations.h"
@@ -286,6 +287,46 @@ TEST(InputTest, RandomBytesNeverGetPastAnException) {
     }
     EXPECT_LE(in.bytesHeld(), bytes.size());
   }
+}
+
+// A string item peeked at reads as the string it is known as, there and only there; the
+// knowledge goes with the item read or with the message.
+TEST(InputTest, AKnownStringIsSharedAtItsItemOnly) {
+  Out out;
+  for (int i = 0; i < 3; ++i) {
+    out.nextHeaderIs(header(1, 258));
+    out << Token::message << String8("eth1") << String8("eth1") << std::uint16_t{7} << Token::end;
+  }
+  Bytes bytes = drain(out);
+  Bytes const damaged = frame("07 00000010 6162");
+  bytes.insert(bytes.end(), damaged.begin(), damaged.end());
+  In in;
+  in.received(bytes);
+  String8 const known("eth1");
+  std::string_view peeked;
+
+  ASSERT_TRUE(in.nextMessage());
+  ASSERT_TRUE(in.peekString(peeked));
+  EXPECT_EQ(peeked, "eth1");
+  EXPECT_EQ(in.position(), 0u);
+  in.knownStringIs(&known);
+  EXPECT_EQ(in.nextString().data(), known.data());
+  String8 const second = in.nextString();  // the next item: known no more
+  EXPECT_EQ(second, known);
+  EXPECT_NE(second.data(), known.data());
+  EXPECT_FALSE(in.peekString(peeked));  // a u16 item
+
+  ASSERT_TRUE(in.nextMessage());
+  in.knownStringIs(&known);
+  in.positionIs(9);  // the second string item: the first is not read
+  EXPECT_NE(in.nextString().data(), known.data());
+
+  in.knownStringIs(&known);
+  ASSERT_TRUE(in.nextMessage());  // the next message's first item is not the one known
+  EXPECT_NE(in.nextString().data(), known.data());
+
+  ASSERT_TRUE(in.nextMessage());
+  EXPECT_FALSE(in.peekString(peeked));  // its stated length runs past the payload
 }
 
 TEST(InputTest, ReadPositionAndLimitStayInsideTheMessage) {

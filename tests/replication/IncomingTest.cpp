@@ -247,6 +247,21 @@ TEST_F(IncomingTest, ReceivedMemberLosesItsDeletionMark) {
   EXPECT_TRUE(log.taken().empty());
 }
 
+// The key is looked up by the bytes received: a member present keeps its own key, and a new
+// one is filed under the hash that its key has, so lookups find both.
+TEST_F(IncomingTest, AReceivedRecordKeepsTheKeyOfItsMember) {
+  config->portConfigIs(port("et1", 10));
+  Kyn::String8::Data const* const held = config->portConfig()[String8("et1")]->key().data();
+  apply(log, *adapter, message(258, portConfig("et1", 20)));
+  apply(log, *adapter, message(258, portConfig("et2", 30)));
+  apply(log, *adapter, message(258, portConfig("", 40)));
+  EXPECT_EQ(config->portConfig()[String8("et1")]->key().data(), held);
+  EXPECT_EQ(config->portConfig(String8("et1")).highThreshold().value(), 20u);
+  EXPECT_EQ(config->portConfig(String8("et2")).highThreshold().value(), 30u);
+  EXPECT_EQ(config->portConfig(String8("")).highThreshold().value(), 40u);
+  EXPECT_EQ(config->portConfig().size(), 3u);
+}
+
 TEST_F(IncomingTest, MapMembersAreSetAndRemoved) {
   auto const key = [](char const* name) {
     return [name](Ptr<ReplTest::Out> const& out) { *out << String8(name); };

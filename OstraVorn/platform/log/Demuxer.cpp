@@ -162,7 +162,7 @@ void Demuxer::errorIs(std::exception_ptr error) {
   }
 }
 
-void Demuxer::raiseError() {
+void Demuxer::raiseHeldError() {
   if (errors_.empty()) {
     if (errorsNotKept_ != 0) {
       std::uint64_t const count = std::exchange(errorsNotKept_, 0);

@@ -107,7 +107,11 @@ class Demuxer : public PtrInterface {
   void errorIs(std::exception_ptr error);
   // Raises the first error kept, if any, and forgets it; once the kept ones are raised, an
   // InternalException says how many more there were.
-  void raiseError();
+  void raiseError() {
+    if (!errors_.empty() || errorsNotKept_ != 0) [[unlikely]] {
+      raiseHeldError();
+    }
+  }
 
   // Queues an adapter for the flush, at the front when `first`.
   void flushQueueIs(StreamAdapter* adapter, bool first);
@@ -115,6 +119,9 @@ class Demuxer : public PtrInterface {
  private:
   friend class ::Kyn::StreamAdapter;
   friend class DemuxerManager;
+
+  // raiseError's work once something is held.
+  void raiseHeldError();
 
   // How far one adapter's flush got in a call of flush().
   enum class FlushOutcome : std::uint8_t {

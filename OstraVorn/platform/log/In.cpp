@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace Kyn::NboAttrLog {
 
@@ -43,6 +44,7 @@ bool In::nextMessage() {
   if (broken()) {
     throwBroken();
   }
+  known_ = nullptr;
   if (current_) {
     head_ = payloadStart_ + payloadBytes_ + 1;
     current_ = false;
@@ -155,7 +157,12 @@ std::string_view In::lengthPrefixed(Wire::Tag tag) {
   return chars(body + 4, length);
 }
 
-String8 In::nextString() { return String8(lengthPrefixed(Wire::Tag::string)); }
+String8 In::nextString() {
+  std::uint32_t const at = position_;
+  std::string_view const bytes = lengthPrefixed(Wire::Tag::string);
+  String8 const* const known = std::exchange(known_, nullptr);
+  return known != nullptr && knownAt_ == at ? *known : String8(bytes);
+}
 
 TypeId In::nextTypeId() { return TypeId(String8(lengthPrefixed(Wire::Tag::typeId))); }
 

@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace Kyn::NboAttrLog {
@@ -146,6 +147,28 @@ class In : public PtrInterface {
     return value;
   }
   String8 nextString();
+  // The bytes of the string item at the read position, which stays there; false when no
+  // whole string item stands there. Valid while the message is current.
+  bool peekString(std::string_view& bytes) const noexcept {
+    if (!current_ || remaining() < 5) {
+      return false;
+    }
+    std::byte const* const at = bytes_.data() + payloadStart_ + position_;
+    std::uint32_t const length = Wire::load32(at + 1);
+    if (at[0] != static_cast<std::byte>(Wire::Tag::string) || remaining() - 5 < length) {
+      return false;
+    }
+    bytes = {reinterpret_cast<char const*>(at + 5), length};
+    return true;
+  }
+  // The string that the string item at the read position reads as, so that it is shared
+  // rather than made anew; it holds the item's bytes, as peekString gave them. Forgotten once
+  // a string item is read or another message becomes current; null forgets it now. It must
+  // live until then.
+  void knownStringIs(String8 const* known) noexcept {
+    known_ = known;
+    knownAt_ = position_;
+  }
   TypeId nextTypeId();
   // The payload of a marker; a transaction type above end is a RangeException.
   Marker nextMarker();
@@ -201,6 +224,8 @@ class In : public PtrInterface {
   std::uint32_t limit_ = 0;
   String8 brokenReason_;
   Demuxer* demuxer_ = nullptr;
+  String8 const* known_ = nullptr;
+  std::uint32_t knownAt_ = 0;
 };
 
 }  // namespace Kyn::NboAttrLog

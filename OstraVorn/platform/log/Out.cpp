@@ -37,7 +37,7 @@ void Out::nextHeaderIs(MsgHeader const& header) {
   state_ = State::header;
 }
 
-Out& Out::operator<<(TransactToken token) {
+Out& Out::tokenIs(TransactToken token) {
   bool const opening = token == TransactToken::message || token == TransactToken::marker;
   if (!opening && token != TransactToken::end) {
     throwInternalException(format("attribute log: no token %u", static_cast<unsigned>(token)));
@@ -144,11 +144,6 @@ void Out::makeRoom(std::size_t bytes) {
   std::memcpy(storage.get(), storage_.get(), end_);
   storage_ = std::move(storage);
   storageBytes_ = grown;
-}
-
-void Out::abandon() noexcept {
-  end_ = committed_;
-  state_ = State::idle;
 }
 
 void Out::throwNoPayload(Wire::Tag tag) const {

@@ -59,7 +59,28 @@ class Out : public PtrInterface {
   // message or marker directly after the header; end after the payload. Out of order, or
   // any other value, is an InternalException. A message whose frame would state more than
   // Wire::maxFrameLength bytes is dropped with a RangeException.
-  Out& operator<<(TransactToken token);
+  Out& operator<<(TransactToken token) {
+    // The usual cases here; every other one, and the checks that refuse, out of line.
+    if (end_ < storageBytes_) [[likely]] {
+      if (token == TransactToken::message && state_ == State::header) {
+        Wire::store8(storage_.get() + end_, static_cast<std::uint8_t>(token));
+        ++end_;
+        state_ = State::payload;
+        return *this;
+      }
+      if (token == TransactToken::end && state_ == State::payload &&
+          end_ + 1 - committed_ - Wire::lengthBytes <= Wire::maxFrameLength) {
+        Wire::store8(storage_.get() + end_, static_cast<std::uint8_t>(token));
+        ++end_;
+        Wire::store32(storage_.get() + committed_,
+                      static_cast<std::uint32_t>(end_ - committed_ - Wire::lengthBytes));
+        committed_ = end_;
+        state_ = State::idle;
+        return *this;
+      }
+    }
+    return tokenIs(token);
+  }
   // Writes a whole marker message.
   void transactionMarkerIs(MsgHeader const& header, AttrTransactionType type, std::uint32_t number);
   // Opens a section of the payload with a section item.
@@ -179,7 +200,12 @@ class Out : public PtrInterface {
   // the storage; refuses to let an open message grow past the largest frame.
   void makeRoom(std::size_t bytes);
   // Drops the open message.
-  void abandon() noexcept;
+  void abandon() noexcept {
+    end_ = committed_;
+    state_ = State::idle;
+  }
+  // operator<<(TransactToken) in full.
+  Out& tokenIs(TransactToken token);
   [[noreturn]] void throwNoPayload(Wire::Tag tag) const;
   [[noreturn]] void throwTooLong(std::size_t frameBytes);
 

@@ -28,22 +28,8 @@ StreamAdapter::StreamAdapter(Kyn_BitSet bits, std::uint32_t /*number*/,
 
 StreamAdapter::~StreamAdapter() = default;
 
-NboAttrLog::Demuxer* StreamAdapter::streamDemuxer() const noexcept {
-  if (demuxer_ != nullptr) {
-    return demuxer_;
-  }
+NboAttrLog::Demuxer* StreamAdapter::outputDemuxer() const noexcept {
   return out_ ? demuxFor(out_->reverseLog()) : nullptr;
-}
-
-bool StreamAdapter::continueFlowOut() const {
-  if (flowStopped_) {
-    return false;
-  }
-  if (!out_ || !out_->hasSufficientBuffer()) {
-    flowStopped_ = true;
-    return false;
-  }
-  return true;
 }
 
 // NOLINTNEXTLINE(readability-convert-member-functions-to-static): a runtime's policy

@@ -114,12 +114,23 @@ class StreamAdapter : public PtrInterface::NotifieeConst {
   Ptr<NboAttrLog::Out> const& nboAttrLogOut() const noexcept { return out_; }
   // The demultiplexer that routes to this adapter: the one it is bound to, else that of
   // its output's reverse input; null when neither has one.
-  NboAttrLog::Demuxer* streamDemuxer() const noexcept;
+  NboAttrLog::Demuxer* streamDemuxer() const noexcept {
+    return demuxer_ != nullptr ? demuxer_ : outputDemuxer();
+  }
   // The adapter's current flow-out record, held by the runtime; null when none.
   Ptr<NboAttrLog::FlowOut> const& flowOut() const noexcept { return flowOut_; }
   // True while the flush that is running may write another message: only with room for
   // one of the maximum size, and never again in a flush once it has said no.
-  bool continueFlowOut() const;
+  bool continueFlowOut() const {
+    if (flowStopped_) {
+      return false;
+    }
+    if (!out_ || !out_->hasSufficientBuffer()) {
+      flowStopped_ = true;
+      return false;
+    }
+    return true;
+  }
 
   EntityId const& entityId() const noexcept { return entityId_; }
   // A unified entity id has its lowest bit set; every id that the runtime gives out is one.
@@ -197,6 +208,9 @@ class StreamAdapter : public PtrInterface::NotifieeConst {
 
  private:
   friend class NboAttrLog::Demuxer;
+
+  // The demultiplexer of the output's reverse input, or null.
+  NboAttrLog::Demuxer* outputDemuxer() const noexcept;
 
   Ptr<NboAttrLog::Out> out_;
   NboAttrLog::Demuxer* demuxer_ = nullptr;  // the demultiplexer holds the adapter

@@ -48,11 +48,7 @@ std::uint32_t String8::Data::hash() const noexcept {
   if (hash != 0) {
     return hash;
   }
-  hash = 2166136261u;
-  for (char const byte : view()) {
-    hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619u;
-  }
-  hash = hash == 0 ? 1 : hash;
+  hash = String8::hashOf(view());
   cached.store(hash, std::memory_order_relaxed);
   return hash;
 }
