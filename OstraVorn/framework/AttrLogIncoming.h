@@ -115,13 +115,6 @@ K readKey(NboAttrLog::In& in) {
   }
 }
 
-// The key that a flow-in keeps for a string value received in part, when it is one of K.
-template <class K>
-K const* savedKey(NboAttrLog::FlowIn const& flowIn) noexcept {
-  auto const* const box = dynamic_cast<NboAttrLog::FlowBox<K> const*>(flowIn.idx());
-  return box == nullptr ? nullptr : &box->value;
-}
-
 // Drops the string value that a flow-in holds in part, with its key.
 inline void dropPartialString(NboAttrLog::FlowIn& flowIn, AttributeId id) noexcept {
   NboAttrLog::kynFlowInIteratorDel(&flowIn, id);
@@ -377,7 +370,7 @@ class IncomingMessage {
     NboAttrLog::Demuxer* const flows = adapter_.streamDemuxer();
     Ptr<NboAttrLog::FlowIn> const held =
         flows != nullptr ? flows->flowIn(adapter_.entityId()) : nullptr;
-    Key const* const saved = held ? savedKey<Key>(*held) : nullptr;
+    Key const* const saved = held ? NboAttrLog::kynFlowInIdx<Key>(held.ptr()) : nullptr;
     bool const continuation = saved != nullptr && *saved == key;
     String8::Iterator fresh;
     String8::Iterator& into =
@@ -404,7 +397,7 @@ class IncomingMessage {
                  A::id));
     }
     Ptr<NboAttrLog::FlowIn> const flowIn = demuxer().flowInIs(adapter_.entityId());
-    flowIn->idxIs(new NboAttrLog::FlowBox<Key>(key));
+    NboAttrLog::kynFlowInIdxEnq(flowIn, key);
     NboAttrLog::kynFlowInIteratorIs(flowIn.ptr(), A::id, fresh);
   }
 

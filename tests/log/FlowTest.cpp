@@ -100,6 +100,8 @@ TEST(FlowIn, PartialStringAndIndex) {
   EXPECT_EQ(Kyn::NboAttrLog::kynFlowInIdxDeq<std::uint8_t>(flow), 0);
   Kyn::NboAttrLog::kynFlowInIdxEnq(flow, std::uint16_t{7});
   EXPECT_THROW(Kyn::NboAttrLog::kynFlowInIdxEnq(flow, std::uint16_t{8}), InternalException);
+  // An index of another key type is not misread.
+  EXPECT_EQ(Kyn::NboAttrLog::kynFlowInIdx<std::uint8_t>(flow.ptr()), nullptr);
   EXPECT_EQ(Kyn::NboAttrLog::kynFlowInIdxDeq<std::uint16_t>(flow), 7);
   EXPECT_EQ(flow->idx(), nullptr);
 }

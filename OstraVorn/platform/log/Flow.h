@@ -60,10 +60,6 @@ class FlowOut : public PtrInterface {
   virtual void valueIterIs(FlowItem* box) noexcept { valueIter_.reset(box); }
   FlowItem* valueIterKey() const noexcept { return valueIterKey_.get(); }
   virtual void valueIterKeyIs(FlowItem* box) noexcept { valueIterKey_.reset(box); }
-  // Takes a box out without freeing it.
-  FlowItem* kynBookmarkRelease() noexcept { return bookmark_.release(); }
-  FlowItem* kynValueIterRelease() noexcept { return valueIter_.release(); }
-  FlowItem* kynValueIterKeyRelease() noexcept { return valueIterKey_.release(); }
 
   std::uint8_t dataBits() const noexcept { return dataBits_; }
   virtual void kynDataBitsIs(std::uint8_t bits) noexcept { dataBits_ = bits; }
@@ -113,7 +109,6 @@ class FlowIn : public PtrInterface {
   void idxIs(FlowItem* box) noexcept { idx_.reset(box); }
   FlowItem* iter() const noexcept { return iter_.get(); }
   void iterIs(FlowItem* box) noexcept { iter_.reset(box); }
-  FlowItem* kynIdxRelease() noexcept { return idx_.release(); }
 
  private:
   EntityId entityId_;
@@ -130,9 +125,16 @@ inline void flowSlotFree(FlowItem const* held, char const* what) {
     throwInternalException(String8("NboAttrLogFlow: ") + String8(what));
   }
 }
-template <class T>
-T flowTake(std::unique_ptr<FlowItem> box) {
-  return std::move(static_cast<FlowBox<T>*>(box.get())->value);
+// Takes the held item back: its value is moved out before `clear`, the record's setter with
+// null, frees the box.
+template <class T, class Clear>
+T flowTake(FlowItem* held, Clear const& clear, T none) {
+  if (held == nullptr) {
+    return none;
+  }
+  T value = std::move(static_cast<FlowBox<T>*>(held)->value);
+  clear();
+  return value;
 }
 }  // namespace detail
 
@@ -147,12 +149,8 @@ void kynFlowOutBookmarkEnq(Ptr<FlowOut> const& record, K const& key) {
 }
 template <class K>
 K kynFlowOutBookmarkDeq(Ptr<FlowOut> const& record) {
-  if (record->bookmark() == nullptr) {
-    return K{};
-  }
-  std::unique_ptr<FlowItem> box(record->kynBookmarkRelease());
-  record->bookmarkIs(nullptr);
-  return detail::flowTake<K>(std::move(box));
+  return detail::flowTake(
+      record->bookmark(), [&] { record->bookmarkIs(nullptr); }, K{});
 }
 
 inline void kynFlowOutValueEnq(Ptr<FlowOut> const& record, String8::IteratorConst const& at) {
@@ -160,12 +158,9 @@ inline void kynFlowOutValueEnq(Ptr<FlowOut> const& record, String8::IteratorCons
   record->valueIterIs(new FlowBox<String8::IteratorConst>(at));
 }
 inline String8::IteratorConst kynFlowOutValueDeq(Ptr<FlowOut> const& record) {
-  if (record->valueIter() == nullptr) {
-    return String8::IteratorConst(String8(), 0);
-  }
-  std::unique_ptr<FlowItem> box(record->kynValueIterRelease());
-  record->valueIterIs(nullptr);
-  return detail::flowTake<String8::IteratorConst>(std::move(box));
+  return detail::flowTake(
+      record->valueIter(), [&] { record->valueIterIs(nullptr); },
+      String8::IteratorConst(String8(), 0));
 }
 
 template <class K>
@@ -181,12 +176,8 @@ K const* kynFlowOutValueKey(Ptr<FlowOut> const& record) noexcept {
 }
 template <class K>
 K kynFlowOutValueKeyDeq(Ptr<FlowOut> const& record) {
-  if (record->valueIterKey() == nullptr) {
-    return K{};
-  }
-  std::unique_ptr<FlowItem> box(record->kynValueIterKeyRelease());
-  record->valueIterKeyIs(nullptr);
-  return detail::flowTake<K>(std::move(box));
+  return detail::flowTake(
+      record->valueIterKey(), [&] { record->valueIterKeyIs(nullptr); }, K{});
 }
 
 // Flow-in resume items.
@@ -196,19 +187,17 @@ void kynFlowInIdxEnq(Ptr<FlowIn> const& record, K const& key) {
   detail::flowSlotFree(record->idx(), "!rsc->idx()");
   record->idxIs(new FlowBox<K>(key));
 }
+// The held index, or null; it is read from the other end's messages, so a box of another
+// key type answers null rather than being misread.
 template <class K>
 K const* kynFlowInIdx(FlowIn const* record) noexcept {
-  auto const* const box = static_cast<FlowBox<K> const*>(record->idx());
+  auto const* const box = dynamic_cast<FlowBox<K> const*>(record->idx());
   return box == nullptr ? nullptr : &box->value;
 }
 template <class K>
 K kynFlowInIdxDeq(Ptr<FlowIn> const& record) {
-  if (record->idx() == nullptr) {
-    return K{};
-  }
-  std::unique_ptr<FlowItem> box(record->kynIdxRelease());
-  record->idxIs(nullptr);
-  return detail::flowTake<K>(std::move(box));
+  return detail::flowTake(
+      record->idx(), [&] { record->idxIs(nullptr); }, K{});
 }
 
 inline void kynFlowInIteratorIs(FlowIn* record, AttributeId id, String8::Iterator const& at) {
