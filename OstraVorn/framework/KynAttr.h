@@ -90,6 +90,9 @@ class KynAttr : public KynConstraint {
   // name, one for the table.
   Ptr<KynAttr> attr(Name const& name);
   Ptr<KynAttr const> attr(Name const& name) const;
+  // The same, counted alike, without a reference: for a caller that is done with the
+  // attribute before the set can change. The name is compared in place, never copied.
+  KynAttr const* attrRaw(String8 const& name) const noexcept;
   // Makes a member attribute, owned by this set's owner, in place of any member of that
   // name, and returns it.
   Ptr<KynAttr> attrIs(Name const& name, Ptr<KynType const> const& type,
@@ -114,9 +117,9 @@ class KynAttr : public KynConstraint {
   };
   using Members = HashMap<Member, String8, Ptr<KynConstraint>>;
 
-  KynConstraint* kynFind(Name const& name) const noexcept;
+  KynConstraint* kynFind(String8 const& name) const noexcept;
   // The member attribute of that name, or null.
-  KynAttr* kynFindAttr(Name const& name) const noexcept;
+  KynAttr* kynFindAttr(String8 const& name) const noexcept;
   void kynRemove(Member* member);
 
   KynType const* owner_;
@@ -132,5 +135,29 @@ class KynAttr : public KynConstraint {
   std::vector<Name> constructorArgTypes_;
   Members members_;
 };
+
+// The readers that a lookup by name runs are inline, so that it calls nothing but the
+// name's hash and the compare.
+
+inline AttributeId KynAttr::id() const noexcept {
+  kynReadCounterInc();
+  return id_;
+}
+
+inline KynAttr const* KynAttr::attrRaw(String8 const& name) const noexcept {
+  kynReadCounterInc();
+  kynReadCounterInc();
+  return kynFindAttr(name);
+}
+
+inline KynConstraint* KynAttr::kynFind(String8 const& name) const noexcept {
+  Member const* const found = members_.find(name, Members::hashOf(name));
+  return found != nullptr ? found->value().ptr() : nullptr;
+}
+
+inline KynAttr* KynAttr::kynFindAttr(String8 const& name) const noexcept {
+  KynConstraint* const found = kynFind(name);
+  return found != nullptr && found->kynIsAttr() ? static_cast<KynAttr*>(found) : nullptr;
+}
 
 }  // namespace Kyn

@@ -191,6 +191,12 @@ class KynTypeAttr final : public KynAttr {
   KynType* type_;  // null once the type is gone
 };
 
+// Inline, as the first step of every lookup by name.
+inline KynTypeAttr* KynType::type_Attr() const noexcept {
+  kynReadCounterInc();
+  return typeAttr_.ptr();
+}
+
 // Takes the address of a pointer to a member function so that the function is emitted;
 // does nothing else.
 void forcePointerAccessH(void const* memberFunctionPointer) noexcept;

@@ -92,7 +92,23 @@ class VFPtrInterface {
     }
   }
   // Clears the keep-alive flag unless no reference is left; true when it was cleared.
-  bool kynKeepAliveDelUnlessUnreferenced() const noexcept;
+  bool kynKeepAliveDelUnlessUnreferenced() const noexcept {
+    if (!enableThreadSafePointers) {
+      if ((count_ & CountWord::references) == 0) {
+        return false;
+      }
+      count_ &= ~CountWord::keepAlive;
+      return true;
+    }
+    std::atomic_ref<std::uint32_t> word(count_);
+    std::uint32_t seen = word.load();
+    while ((seen & CountWord::references) != 0) {
+      if (word.compare_exchange_weak(seen, seen & ~CountWord::keepAlive)) {
+        return true;
+      }
+    }
+    return false;
+  }
 
   explicit constexpr VFPtrInterface(std::uint32_t word) noexcept : count_(word) {}
 

@@ -6,6 +6,7 @@
 #include <OstraVorn/framework/String8.h>
 
 #include <cstdint>
+#include <utility>
 
 namespace Kyn {
 
@@ -38,8 +39,13 @@ class PtrInterface::NotifieeConst : public PtrInterface {
     std::uint32_t value_ = 0;
   };
 
-  NotifieeConst() noexcept;
-  ~NotifieeConst() override;
+  // Inline, since short-lived generic values make and end reactors at a high rate.
+  NotifieeConst() noexcept { kynCountFlagsIs(CountWord::notificationActive, true); }
+  ~NotifieeConst() override {
+    if (PtrInterface const* const old = std::exchange(notifier_, nullptr); old != nullptr) {
+      old->referencesDec();
+    }
+  }
 
   // Off takes the reactor out of its notifier's list and remembers whether it was
   // registered; on puts it back only then.

@@ -29,6 +29,7 @@
 #include <OstraVorn/reflection/AttributeOps.h>
 #include <OstraVorn/reflection/GenericValues.h>
 
+#include <array>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -181,8 +182,8 @@ class VORN_INTERNAL EntityWrapper : public Kyn::GenericIfEntity {
     return static_cast<Kyn::Entity const*>(obj());
   }
   AttributeId attributeId(Kyn::String8 const& name) const override {
-    Kyn::Ptr<Kyn::KynAttr> const found = E::_fwkType()->type_Attr()->attr(Kyn::Name(name));
-    return found ? found->id() : GenericIfEntity::attributeId(name);
+    Kyn::KynAttr const* const found = E::_fwkType()->type_Attr()->attrRaw(name);
+    return found != nullptr ? found->id() : GenericIfEntity::attributeId(name);
   }
   // The entity's own attributes; every other id is the base's.
   Kyn::Ptr<GenericIf> attributeOp(AttributeOp const& op, Kyn::Ptr<GenericIf const> const& key,
@@ -191,16 +192,13 @@ class VORN_INTERNAL EntityWrapper : public Kyn::GenericIfEntity {
     // A change runs the entity's notification pass, in which a generic reactor may drop the
     // wrapper's last reference: the wrapper, and with it the entity, is held until the end.
     Kyn::Ptr<EntityWrapper> const hold(Op::modifies(op.code) ? this : nullptr);
-    bool found = false;
-    Kyn::Ptr<GenericIf> result;
-    E::forEachAttribute([&]<class A>(A) {
-      if (!found && A::id == op.id) {
-        found = true;
-        result = AttributeCall<E, A>(*this, op.code, key.ptr(), value.ptr()).run();
-      }
-    });
-    if (found) {
-      return result;
+    static constexpr auto calls = callsOf(typename E::KynAttributeList{});
+    static constexpr AttributeId firstId = firstIdOf(typename E::KynAttributeList{});
+    static_assert(Kyn::EntityOps::idsConsecutiveFrom<E>(firstId));
+    std::uint32_t const at =
+        static_cast<std::uint32_t>(op.id) - static_cast<std::uint32_t>(firstId);
+    if (at < calls.size()) {
+      return calls[at](*this, op.code, key.ptr(), value.ptr());
     }
     return GenericIfEntity::attributeOp(op, key, value);
   }
@@ -332,6 +330,24 @@ class VORN_INTERNAL EntityWrapper : public Kyn::GenericIfEntity {
   }
 
  private:
+  // The handling of each attribute by its place in the table, where the ids run on from the
+  // first without a gap.
+  using Call = Kyn::Ptr<GenericIf> (*)(EntityWrapper&, OpId, GenericIf const*, GenericIf const*);
+  template <class A>
+  static Kyn::Ptr<GenericIf> call(EntityWrapper& wrapper, OpId code, GenericIf const* key,
+                                  GenericIf const* value) {
+    return AttributeCall<E, A>(wrapper, code, key, value).run();
+  }
+  template <class... A>
+  static constexpr std::array<Call, sizeof...(A)> callsOf(Kyn::TypeList<A...>) {
+    return {&call<A>...};
+  }
+  template <class... A>
+  static constexpr AttributeId firstIdOf(Kyn::TypeList<A...>) {
+    AttributeId const ids[] = {A::id..., 0};
+    return ids[0];
+  }
+
   // The state of one walk: the table's own iterator, which holds its member counted, and
   // the entity that holds the table.
   template <class A>

@@ -119,8 +119,8 @@ class VORN_INTERNAL ValueWrapper : public GenericIf {
   }
   // The ids that the type's descriptor declares for its fields and constants.
   AttributeId attributeId(Kyn::String8 const& name) const override {
-    Kyn::Ptr<Kyn::KynAttr> const found = V::_fwkType()->type_Attr()->attr(Kyn::Name(name));
-    return found ? found->id() : GenericIf::attributeId(name);
+    Kyn::KynAttr const* const found = V::_fwkType()->type_Attr()->attrRaw(name);
+    return found != nullptr ? found->id() : GenericIf::attributeId(name);
   }
   Kyn::Ptr<GenericIf> attributeOp(AttributeOp const& op, Kyn::Ptr<GenericIf const> const& key,
                                   Kyn::Ptr<GenericIf> const& value) override {

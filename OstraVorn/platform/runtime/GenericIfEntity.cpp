@@ -40,9 +40,8 @@ AttributeId GenericIfEntity::attributeId(String8 const& name) const {
   if (name.view() == Entity::hasAttrLogInterfaceName) {
     return Entity::hasAttrLogInterfaceId;
   }
-  Ptr<KynAttr const> const found =
-      static_cast<KynAttr const&>(*Entity::_fwkType()->type_Attr()).attr(Name(name));
-  return found ? found->id() : GenericIf::attributeId(name);
+  KynAttr const* const found = Entity::_fwkType()->type_Attr()->attrRaw(name);
+  return found != nullptr ? found->id() : GenericIf::attributeId(name);
 }
 
 Ptr<GenericIf> GenericIfEntity::attributeOp(AttributeOp const& op, Ptr<GenericIf const> const& key,

@@ -16,11 +16,6 @@ KynAttr::KynAttr(Name name, KynType const* owner,  // NOLINT(bugprone-easily-swa
 
 KynAttr::~KynAttr() = default;
 
-AttributeId KynAttr::id() const noexcept {
-  kynReadCounterInc();
-  return id_;
-}
-
 KynType const* KynAttr::ownerType() const noexcept {
   kynReadCounterInc();
   return owner_;
@@ -97,16 +92,6 @@ Ptr<KynAttr> KynAttr::copyForType(Ptr<KynType const> const& derived) const {
   copy->constructorArgNames_ = constructorArgNames_;
   copy->constructorArgTypes_ = constructorArgTypes_;
   return copy;
-}
-
-KynConstraint* KynAttr::kynFind(Name const& name) const noexcept {
-  Member const* const found = members_.find(name, Members::hashOf(name));
-  return found != nullptr ? found->value().ptr() : nullptr;
-}
-
-KynAttr* KynAttr::kynFindAttr(Name const& name) const noexcept {
-  KynConstraint* const found = kynFind(name);
-  return found != nullptr && found->kynIsAttr() ? static_cast<KynAttr*>(found) : nullptr;
 }
 
 Ptr<KynAttr> KynAttr::attr(Name const& name) {

@@ -162,11 +162,6 @@ std::span<Name const> KynType::constructorArgTypes() const noexcept {
   return constructorArgTypes_;
 }
 
-KynTypeAttr* KynType::type_Attr() const noexcept {
-  kynReadCounterInc();
-  return typeAttr_.ptr();
-}
-
 KynType::AttributeQ const& KynType::attributeQ() const noexcept {
   kynReadCounterInc();
   return attributeQ_;

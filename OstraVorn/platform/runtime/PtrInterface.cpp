@@ -13,24 +13,6 @@ void VFPtrInterface::operator delete(void* object, std::size_t size) noexcept {
   ::operator delete(object);
 }
 
-bool VFPtrInterface::kynKeepAliveDelUnlessUnreferenced() const noexcept {
-  if (!enableThreadSafePointers) {
-    if ((count_ & CountWord::references) == 0) {
-      return false;
-    }
-    count_ &= ~CountWord::keepAlive;
-    return true;
-  }
-  std::atomic_ref<std::uint32_t> word(count_);
-  std::uint32_t seen = word.load();
-  while ((seen & CountWord::references) != 0) {
-    if (word.compare_exchange_weak(seen, seen & ~CountWord::keepAlive)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 bool VFPtrInterface::kynReferencesIncUnlessUnreferenced() const noexcept {
   if (!enableThreadSafePointers) {
     if ((count_ & CountWord::references) == 0) {

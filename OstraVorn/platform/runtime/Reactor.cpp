@@ -2,16 +2,6 @@
 
 namespace Kyn {
 
-PtrInterface::NotifieeConst::NotifieeConst() noexcept {
-  kynCountFlagsIs(CountWord::notificationActive, true);
-}
-
-PtrInterface::NotifieeConst::~NotifieeConst() {
-  if (PtrInterface const* const old = std::exchange(notifier_, nullptr); old != nullptr) {
-    old->referencesDec();
-  }
-}
-
 void PtrInterface::NotifieeConst::hasNotificationActiveIs(bool active) {
   if (active == hasNotificationActive()) {
     return;
