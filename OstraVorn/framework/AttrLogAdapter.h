@@ -306,7 +306,9 @@ class AttrLogAdapter : public Entity::KynNboAttrLogSa {
     return nullptr;                                                                                \
   }
 
-// The forwarder's reactions: each calls the adapter's writer of the same name.
+// The forwarder's reactions: each calls the adapter's writer of the same name; a keyed one
+// hands its key straight to the writer that the adapter's named member forwards to, rather
+// than copy the counted key once more into that member.
 #define KYN_ADAPTER_FORWARDS(kind, ...) KYN_DISPATCH(KYN_ADAPTER_FORWARDS, kind, __VA_ARGS__)
 #define KYN_ADAPTER_FORWARDS_Plain(id, name, Name, Type, Key, def)                                 \
   void on##Name() override {                                                                       \
@@ -319,7 +321,7 @@ class AttrLogAdapter : public Entity::KynNboAttrLogSa {
   /* NOLINTNEXTLINE(performance-unnecessary-value-param) */                                        \
   void on##Name(Key key) override {                                                                \
     if (KynAdapter* const to = this->adapter()) {                                                  \
-      to->KynAdapter::on##Name(key);                                                               \
+      to->template reactKeyed<KynEntity::Name##Attr>(key);                                         \
     }                                                                                              \
   }
 #define KYN_ADAPTER_FORWARDS_Collection(id, name, Name, Type, Key, def)                            \

@@ -56,9 +56,20 @@ class String8 {
   std::uint32_t hash() const noexcept { return data_->hash(); }
   // The hash that a string of these bytes has (FNV-1a, never 0), without making one.
   static std::uint32_t hashOf(std::string_view bytes) noexcept {
+    constexpr std::uint32_t prime = 16777619u;
     std::uint32_t hash = 2166136261u;
-    for (char const byte : bytes) {
-      hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619u;
+    char const* at = bytes.data();
+    char const* const end = at + bytes.size();
+    // Four bytes a step: every received key is hashed, and the step's bookkeeping would
+    // otherwise cost as much as the hashing.
+    for (; end - at >= 4; at += 4) {
+      hash = (hash ^ static_cast<unsigned char>(at[0])) * prime;
+      hash = (hash ^ static_cast<unsigned char>(at[1])) * prime;
+      hash = (hash ^ static_cast<unsigned char>(at[2])) * prime;
+      hash = (hash ^ static_cast<unsigned char>(at[3])) * prime;
+    }
+    for (; at != end; ++at) {
+      hash = (hash ^ static_cast<unsigned char>(*at)) * prime;
     }
     return hash == 0 ? 1 : hash;
   }

@@ -85,6 +85,10 @@ std::vector<Ptr<StreamAdapter>> Demuxer::reactors() const {
 }
 
 void Demuxer::flush() {
+  // The host asks before every send, and usually nobody owes anything.
+  if (flushQueue_.empty()) {
+    return;
+  }
   // Adapters that can do nothing more in this call; usually none, so nothing is allocated.
   std::vector<Ptr<StreamAdapter>> resting;
   for (;;) {
