@@ -238,7 +238,8 @@ class Entity::NotifieeConstOf : public Entity::NotifieeConst {
 // A counted copy of a notifiee list, in list order, that one pass walks. Room for eight
 // reactors is inline, so a pass over up to eight allocates nothing; a longer list that finds
 // no memory for its copy is walked in place, which may reach reactors added meanwhile, and
-// ends early when a reaction takes both its own reactor and the next one out of the list.
+// ends early when a reaction, or the end of a reactor that it let go, takes both that reactor
+// and the next one out of the list.
 class SnapshotIterator {
  public:
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): entries past size_ are never read

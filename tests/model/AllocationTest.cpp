@@ -31,6 +31,20 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+// The other forms go through the one above, also where the address checker brings its own.
+void* operator new(std::size_t size, std::nothrow_t const&) noexcept {
+  try {
+    return operator new(size);
+  } catch (std::bad_alloc const&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new[](std::size_t size, std::nothrow_t const& nothrow) noexcept {
+  return operator new(size, nothrow);
+}
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -182,6 +196,54 @@ TEST_F(AllocationTest, AWalkOfTheListGoesOnPastReactorsThatLeaveAndEnd) {
   EXPECT_EQ(heardByEach(), before + 1);
   EXPECT_EQ(leaver->heard, 1);
   EXPECT_EQ(last->heard, 1);
+  EXPECT_EQ(config->notifieeList().count(), counters.size() + 1);
+}
+
+// A reactor that the walk skips ends there, and its end may take the next one out of the list
+// and end the one after that, which the one taken out still links to: the walk never follows
+// the link of a reactor that has left.
+TEST_F(AllocationTest, AWalkOfTheListNeverFollowsTheLinkOfAReactorThatLeft) {
+  class Taker : public Counter {
+   public:
+    Taker() = default;
+    Taker(Taker const&) = delete;
+    Taker& operator=(Taker const&) = delete;
+    ~Taker() override {
+      leaving->isRegisteredNotifieeIs(false);
+      ending = nullptr;
+    }
+    Ptr<Counter> leaving;
+    Ptr<Counter> ending;
+  };
+  class Dropper : public Counter {
+   public:
+    void onEnabled() override {
+      Counter::onEnabled();
+      taker = nullptr;
+    }
+    Ptr<Taker> taker;
+  };
+  auto attach = [this](Ptr<Counter> const& counter) {
+    counter->isRegisteredNotifieeIs(true);
+    counter->notifierIs(config);
+    counter->isWeakReferenceIs(true);
+  };
+  Ptr<Dropper> const dropper = Kyn::make<Dropper>();
+  attach(dropper);
+  dropper->taker = Kyn::make<Taker>();
+  attach(dropper->taker);
+  Ptr<Counter> const leaving = Kyn::make<Counter>();
+  attach(leaving);
+  dropper->taker->leaving = leaving;
+  dropper->taker->ending = Kyn::make<Counter>();
+  attach(dropper->taker->ending);
+
+  int const before = heardByEach();
+  failing = true;
+  config->enabledIs(Vorn::enabledByCli);
+  failing = false;
+  EXPECT_EQ(heardByEach(), before + 1);
+  EXPECT_EQ(dropper->heard, 1);
   EXPECT_EQ(config->notifieeList().count(), counters.size() + 1);
 }
 

@@ -284,13 +284,16 @@ Entity::NotifieeConst* SnapshotIterator::nextInList() noexcept {
       walking_ = nullptr;
     }
     follower = nullptr;
-    // As from a copy, a reactor that only the walk holds is skipped, and so ends.
+    // As from a copy, a reactor that only the walk holds is skipped, and so ends. Its end
+    // may take others out of the list, and end others still: a link is followed only from
+    // a reactor that is listed.
     while (walking_ && (walking_->countWord() & CountWord::releaseMask) == 1) {
-      walking_ = Ptr<ListRaw::Link>(walking_->kynNext());
+      walking_ = list_->holds(*walking_) ? Ptr<ListRaw::Link>(walking_->kynNext()) : nullptr;
     }
   }
   started_ = true;
-  following_ = walking_ ? Ptr<ListRaw::Link>(walking_->kynNext()) : nullptr;
+  following_ =
+      walking_ && list_->holds(*walking_) ? Ptr<ListRaw::Link>(walking_->kynNext()) : nullptr;
   return static_cast<Entity::NotifieeConst*>(walking_.ptr());
 }
 

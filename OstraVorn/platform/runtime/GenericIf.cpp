@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <pthread.h>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,7 +60,7 @@ struct FreeBlock {
 };
 
 // A thread's kept blocks. It has no destructor, so that a block freed while the thread ends
-// finds it still there; the thread's Reaper gives the blocks back and closes it.
+// finds it still there; the reaper gives the blocks back as the thread ends, and closes it.
 struct BlockCache {
   std::array<FreeBlock*, blockSizes> heads;
   std::array<std::uint8_t, blockSizes> counts;
@@ -68,24 +69,37 @@ struct BlockCache {
 };
 constinit thread_local BlockCache blockCache __attribute__((tls_model("initial-exec"))) = {};
 
+// Runs once a thread's thread_local objects have ended, which may have freed values still.
+void reapBlocks(void* /*cache*/) noexcept {
+  BlockCache& cache = blockCache;
+  cache.closed = true;
+  for (std::size_t at = 0; at < blockSizes; ++at) {
+    FreeBlock*& head = cache.heads[at];
+    while (head != nullptr) {
+      blockTaken(head, (at + 1) * blockStep);
+      ::operator delete(std::exchange(head, head->next));
+    }
+  }
+  cache.counts = {};
+}
+
+// The thread key whose destructor reaps. A thread_local object with a destructor would do
+// as much, but the C library allocates to register one and ends the process when it finds
+// no memory; a key's value for a thread takes none, and a key that cannot be had only
+// means that no block is kept. The thread that ends the process runs no key destructor: it
+// reaps as the process's own objects end.
 struct Reaper {
-  Reaper() noexcept = default;
+  Reaper() noexcept : made(pthread_key_create(&key, reapBlocks) == 0) {}
   Reaper(Reaper const&) = delete;
   Reaper& operator=(Reaper const&) = delete;
-  ~Reaper() {
-    BlockCache& cache = blockCache;
-    cache.closed = true;
-    for (std::size_t at = 0; at < blockSizes; ++at) {
-      FreeBlock*& head = cache.heads[at];
-      while (head != nullptr) {
-        blockTaken(head, (at + 1) * blockStep);
-        ::operator delete(std::exchange(head, head->next));
-      }
-    }
-    cache.counts = {};
-  }
+  ~Reaper() { reapBlocks(nullptr); }
+  pthread_key_t key{};
+  bool made;
 };
-thread_local Reaper reaper;
+Reaper const& reaper() noexcept {
+  static Reaper const made;
+  return made;
+}
 
 // The list for blocks of that size, which are all as large as its largest; at or past
 // blockSizes for a size that is not kept.
@@ -113,8 +127,11 @@ void detail::valueBlockDelete(void* block, std::size_t size) noexcept {
   BlockCache& cache = blockCache;
   if (at < blockSizes && !cache.closed && cache.counts[at] < keptPerSize) {
     if (!cache.armed) {
-      // Touching the reaper makes the thread end it, and with it give the blocks back.
-      static_cast<void>(&reaper);
+      Reaper const& blocks = reaper();
+      if (!blocks.made || pthread_setspecific(blocks.key, &cache) != 0) {
+        ::operator delete(block);
+        return;
+      }
       cache.armed = true;
     }
     cache.heads[at] = new (block) FreeBlock{cache.heads[at]};
