@@ -171,6 +171,24 @@ class AttrLogForwarder : public E::Notifiee {
  protected:
   // The adapter while the forwarder is bound to one; every reaction does nothing without.
   Adapter* adapter() const noexcept { return adapter_; }
+  // A reaction: the change goes to the adapter's writer of the attribute.
+  template <class A>
+  void forward() const {
+    if (adapter_ == nullptr) {
+      return;
+    }
+    if constexpr (A::kind == AttrKind::child) {
+      adapter_->template reactChild<A>();
+    } else {
+      adapter_->template writeAttribute<A>();
+    }
+  }
+  template <class A>
+  void forwardKey(typename A::Key const& key) const {
+    if (adapter_ != nullptr) {
+      adapter_->template reactKeyed<A>(key);
+    }
+  }
 
  private:
   Adapter* adapter_;
@@ -231,6 +249,16 @@ class AttrLogAdapter : public Entity::KynNboAttrLogSa {
   // members drop it).
   template <class A>
   bool serializeSing(typename A::Key const& key, typename A::Value const& value, bool deleted);
+  // The named member's form of it: the answer only where strings travel in pieces.
+  template <class A>
+  auto serializeSingNamed(typename A::Key const& key, typename A::Value const& value,
+                          bool deleted) {
+    if constexpr (isPiecedString<A>) {
+      return serializeSing<A>(key, value, deleted);
+    } else {
+      static_cast<void>(serializeSing<A>(key, value, deleted));
+    }
+  }
   // kynHandle*C*SerializeColl: true when nothing of the collection is left for this flow.
   template <class A>
   bool serializeColl();
@@ -275,11 +303,7 @@ class AttrLogAdapter : public Entity::KynNboAttrLogSa {
   virtual void on##Name(Key key) { this->template reactKeyed<KynEntity::Name##Attr>(key); }        \
   /* NOLINTNEXTLINE(performance-unnecessary-value-param) */                                        \
   auto kynHandle##Name##SerializeSing(Key key, Type const& value, bool deleted) {                  \
-    if constexpr (::Kyn::isPiecedString<KynEntity::Name##Attr>) {                                  \
-      return this->template serializeSing<KynEntity::Name##Attr>(key, value, deleted);             \
-    } else {                                                                                       \
-      this->template serializeSing<KynEntity::Name##Attr>(key, value, deleted);                    \
-    }                                                                                              \
+    return this->template serializeSingNamed<KynEntity::Name##Attr>(key, value, deleted);          \
   }                                                                                                \
   bool kynHandle##Name##SerializeColl() {                                                          \
     return this->template serializeColl<KynEntity::Name##Attr>();                                  \
@@ -306,24 +330,15 @@ class AttrLogAdapter : public Entity::KynNboAttrLogSa {
     return nullptr;                                                                                \
   }
 
-// The forwarder's reactions: each calls the adapter's writer of the same name; a keyed one
-// hands its key straight to the writer that the adapter's named member forwards to, rather
-// than copy the counted key once more into that member.
+// The forwarder's reactions: each hands the change to the writer that the adapter's member of
+// the same name calls, so that a keyed one does not copy its counted key once more.
 #define KYN_ADAPTER_FORWARDS(kind, ...) KYN_DISPATCH(KYN_ADAPTER_FORWARDS, kind, __VA_ARGS__)
 #define KYN_ADAPTER_FORWARDS_Plain(id, name, Name, Type, Key, def)                                 \
-  void on##Name() override {                                                                       \
-    if (KynAdapter* const to = this->adapter()) {                                                  \
-      to->KynAdapter::on##Name();                                                                  \
-    }                                                                                              \
-  }
+  void on##Name() override { this->template forward<KynEntity::Name##Attr>(); }
 #define KYN_ADAPTER_FORWARDS_Child KYN_ADAPTER_FORWARDS_Plain
 #define KYN_ADAPTER_FORWARDS_Keyed(Name, Key)                                                      \
   /* NOLINTNEXTLINE(performance-unnecessary-value-param) */                                        \
-  void on##Name(Key key) override {                                                                \
-    if (KynAdapter* const to = this->adapter()) {                                                  \
-      to->template reactKeyed<KynEntity::Name##Attr>(key);                                         \
-    }                                                                                              \
-  }
+  void on##Name(Key key) override { this->template forwardKey<KynEntity::Name##Attr>(key); }
 #define KYN_ADAPTER_FORWARDS_Collection(id, name, Name, Type, Key, def)                            \
   KYN_ADAPTER_FORWARDS_Keyed(Name, Key)
 #define KYN_ADAPTER_FORWARDS_Map(id, name, Name, Type, Key, def)                                   \

@@ -77,12 +77,17 @@ int allocationsOf(Body const& body) {
 
 class AllocationTest : public ::testing::Test {
  protected:
+  // Makes the counter a weak reactor of the fixture's entity.
+  void attach(Counter& counter) {
+    counter.isRegisteredNotifieeIs(true);
+    counter.notifierIs(config);
+    counter.isWeakReferenceIs(true);
+  }
+
   void SetUp() override {
     for (Ptr<Counter>& counter : counters) {
       counter = Kyn::make<Counter>();
-      counter->isRegisteredNotifieeIs(true);
-      counter->notifierIs(config);
-      counter->isWeakReferenceIs(true);
+      attach(*counter);
     }
     // A table makes its bucket array with its first member; these tests add to tables
     // that already have one, and that still have room.
@@ -177,17 +182,12 @@ TEST_F(AllocationTest, AWalkOfTheListGoesOnPastReactorsThatLeaveAndEnd) {
     }
     Ptr<Counter> next;
   };
-  auto attach = [this](Ptr<Counter> const& counter) {
-    counter->isRegisteredNotifieeIs(true);
-    counter->notifierIs(config);
-    counter->isWeakReferenceIs(true);
-  };
   Ptr<Leaver> const leaver = Kyn::make<Leaver>();
-  attach(leaver);
+  attach(*leaver);
   leaver->next = Kyn::make<Counter>();
-  attach(leaver->next);
+  attach(*leaver->next);
   Ptr<Counter> const last = Kyn::make<Counter>();
-  attach(last);
+  attach(*last);
 
   int const before = heardByEach();
   failing = true;
@@ -223,20 +223,15 @@ TEST_F(AllocationTest, AWalkOfTheListNeverFollowsTheLinkOfAReactorThatLeft) {
     }
     Ptr<Taker> taker;
   };
-  auto attach = [this](Ptr<Counter> const& counter) {
-    counter->isRegisteredNotifieeIs(true);
-    counter->notifierIs(config);
-    counter->isWeakReferenceIs(true);
-  };
   Ptr<Dropper> const dropper = Kyn::make<Dropper>();
-  attach(dropper);
+  attach(*dropper);
   dropper->taker = Kyn::make<Taker>();
-  attach(dropper->taker);
+  attach(*dropper->taker);
   Ptr<Counter> const leaving = Kyn::make<Counter>();
-  attach(leaving);
+  attach(*leaving);
   dropper->taker->leaving = leaving;
   dropper->taker->ending = Kyn::make<Counter>();
-  attach(dropper->taker->ending);
+  attach(*dropper->taker->ending);
 
   int const before = heardByEach();
   failing = true;
