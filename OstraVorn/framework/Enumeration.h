@@ -59,24 +59,25 @@ constexpr bool numberedByPosition(std::initializer_list<std::uint32_t> numbers) 
 // The enumeration, its names by number, and its three functions:
 //   TypeInstance(number) and TypeInstance(name): the enumerator, or Kyn::RangeException
 //   with the bare type name; stringValue(value): the name, or "Type(number)".
-#define KYN_ENUMERATION(Type, TABLE)                                                               \
+// Export is the visibility attribute of the functions that the library defines out of line.
+#define KYN_ENUMERATION(Type, TABLE, Export)                                                       \
   enum Type : std::uint32_t { TABLE(KYN_ENUMERATOR) };                                             \
   static_assert(::Kyn::numberedByPosition({TABLE(KYN_ENUMERATOR_NUMBER)}));                        \
   inline constexpr std::string_view Type##Names[] = {TABLE(KYN_ENUMERATOR_NAME)};                  \
-  Type Type##Instance(std::uint32_t number);                                                       \
-  Type Type##Instance(::Kyn::String8 const& name);                                                 \
+  Export Type Type##Instance(std::uint32_t number);                                                \
+  Export Type Type##Instance(::Kyn::String8 const& name);                                          \
   /* The enumerator of a number, for code that knows the type only as a parameter. */              \
   inline Type kynEnumInstance(Type const*, std::uint32_t number) {                                 \
     return Type##Instance(number);                                                                 \
   }                                                                                                \
-  ::Kyn::String8 stringValue(Type value);                                                          \
+  Export ::Kyn::String8 stringValue(Type value);                                                   \
   /* Reads an enumerator's name in single quotes at `at` and leaves `at` after it. */              \
-  Type sequenceToValue(::Kyn::String8::IteratorConst& at,                                          \
-                       ::Kyn::String8::IteratorConst const& end,                                   \
-                       Type*); /* NOLINT(bugprone-macro-parentheses): a type, not a value */       \
+  Export Type sequenceToValue(                                                                     \
+      ::Kyn::String8::IteratorConst& at, ::Kyn::String8::IteratorConst const& end,                 \
+      Type*); /* NOLINT(bugprone-macro-parentheses): a type, not a value */                        \
   /* The type's descriptor: immortal, never null. */                                               \
   class Type##__Type; /* NOLINT(bugprone-reserved-identifier) */                                   \
-  ::Kyn::KynType* _fwkType_##Type();                                                               \
+  Export ::Kyn::KynType* _fwkType_##Type();                                                        \
   inline ::Kyn::KynType* kynTypeOf(Type const*) { return _fwkType_##Type(); }                      \
   /* The type's generic value, and its text form for it, both from the layers above. */            \
   class Type##_GenericIf_;                                                                         \

@@ -13,7 +13,6 @@ namespace Vorn {
   ROW(1, queueLenUnitBytes)
 // clang-format on
 
-KYN_ENUMERATION(QueueLenUnit, VORN_QUEUE_LEN_UNIT_ENUMERATORS)
-VORN_EXPORT_ENUMERATION(QueueLenUnit)
+KYN_ENUMERATION(QueueLenUnit, VORN_QUEUE_LEN_UNIT_ENUMERATORS, VORN_EXPORT)
 
 }  // namespace Vorn

@@ -14,7 +14,6 @@ namespace Vorn {
   ROW(2, disabledByCli)
 // clang-format on
 
-KYN_ENUMERATION(VornEnabled, VORN_VORN_ENABLED_ENUMERATORS)
-VORN_EXPORT_ENUMERATION(VornEnabled)
+KYN_ENUMERATION(VornEnabled, VORN_VORN_ENABLED_ENUMERATORS, VORN_EXPORT)
 
 }  // namespace Vorn
