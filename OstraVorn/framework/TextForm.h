@@ -160,17 +160,18 @@ Ptr<PtrInterface> sequenceToValueOfPtr(String8::IteratorConst& at,
                                        Entity* selector = nullptr);
 
 // A reference to an entity of type X: null for a text that names no entity, and
-// Kyn::ConversionException for an entity of another type.
+// Kyn::ConversionException quoting the reference read for an entity of another type.
 template <class X>
   requires std::derived_from<X, PtrInterface>
 Ptr<X> sequenceToValue(String8::IteratorConst& at, String8::IteratorConst const& end, Ptr<X>*) {
+  String8::IteratorConst const from = at;
   Ptr<PtrInterface> const object = sequenceToValueOfPtr(at, end);
   if (!object) {
     return nullptr;
   }
   auto* const typed = dynamic_cast<X*>(object.ptr());
   if (typed == nullptr) {
-    cannotConvert(at, end, typeid(X));
+    cannotConvert(from, at, typeid(X));
   }
   return typed;
 }

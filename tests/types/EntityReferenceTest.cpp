@@ -97,24 +97,46 @@ TEST(EntityReferenceTest, LiveEntityReadsBackAsItselfHoldingOneReference) {
   });
 }
 
+// The error quotes the reference that was read, and only that.
 TEST(EntityReferenceTest, EntityOfAnotherTypeIsAConversionErrorThatKeepsNoReference) {
   forEachType(EntityTypes(), []<class X>(X*) {
     auto const entity = Kyn::make<X>(Kyn::Name("e"));
     std::uint32_t const held = entity->references();
     String8 const text = Kyn::valueToStrepOfRawPtr(entity.ptr());
+    std::string const quoted = "'Entity(\\'" + std::string(Vorn::qualifiedNameOf<X>) + "\\', " +
+                               std::to_string(entity->serial()) + ")'";
     forEachType(EntityTypes(), [&]<class Y>(Y*) {
       if constexpr (!std::is_same_v<X, Y>) {
         std::optional<std::string> typeName;
+        std::string message;
         try {
           reference<Y>(text);
         } catch (Kyn::ConversionException const& error) {
           typeName = std::string(error.typeName().view());
+          message = std::string(error.message().view());
         }
         EXPECT_EQ(typeName, std::string(Vorn::qualifiedNameOf<Y>)) << text.view();
+        EXPECT_EQ(message,
+                  "cannot convert " + quoted + " to " + std::string(Vorn::qualifiedNameOf<Y>));
         EXPECT_EQ(entity->references(), held);
       }
     });
   });
+
+  // Read from a longer text: what follows the reference is not quoted.
+  auto const status = Kyn::make<Vorn::PlatformStatus>(Kyn::Name("p"));
+  String8 const text("Entity('Vorn::PlatformStatus', " + std::to_string(status->serial()) +
+                     ") rest");
+  String8::IteratorConst at(text, 0);
+  String8::IteratorConst const end(text, static_cast<std::int32_t>(text.size()));
+  try {
+    Kyn::sequenceToValue(at, end, static_cast<Ptr<Vorn::Config>*>(nullptr));
+    ADD_FAILURE() << "read as a Vorn::Config";
+  } catch (Kyn::ConversionException const& error) {
+    EXPECT_EQ(std::string(error.message().view()),
+              "cannot convert 'Entity(\\'Vorn::PlatformStatus\\', " +
+                  std::to_string(status->serial()) + ")' to Vorn::Config");
+  }
 }
 
 TEST(EntityReferenceTest, TextThatNamesNoLiveEntityReadsAsNull) {
