@@ -158,7 +158,9 @@ class GenericIf : public PtrInterface::Notifiee {
   // Deferral. Bound to a queue that defers, the value leaves each change to the queue,
   // which holds it until the host replays it through handleNotification. The value does
   // not keep its queue: when the queue ends, every value bound to it delivers at once.
-  // Bound to another queue while it waits, it waits there instead.
+  // Bound to another queue while it waits, it waits there instead. A queue that lets a
+  // waiting value go with changes untold, because it ends or because an error ends the
+  // value's replay, drops them: the next change waits on its own.
   void notificationQueueIs(Ptr<NotificationQueue> const& queue);
   NotificationQueue* notificationQueue() const noexcept { return queue_; }
   // Pending ids that ask for a replay of every attribute: changes of two attributes or
@@ -181,6 +183,9 @@ class GenericIf : public PtrInterface::Notifiee {
   static void redispatch(ActivityConfig* activity);
 
  protected:
+  // Drops every change that waits: the pending id here, and what a value keeps of its
+  // deferred changes beside it.
+  virtual void kynDropDeferred() noexcept { pending_ = 0; }
   // For attributeIterator_iterDel: the handle forgets the state that the wrapper freed.
   static void kynIteratorStateGone(AttributeIteratorConst const& iterator) noexcept;
 

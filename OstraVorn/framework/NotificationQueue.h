@@ -40,7 +40,8 @@ class NotificationQueue : public PtrInterface {
   NotificationQueue(NotificationQueue const&) = delete;
   NotificationQueue& operator=(NotificationQueue const&) = delete;
   // Unbinds every value bound to the queue, then releases the waiting ones: their changes
-  // are dropped with the queue, and a value that only the queue held ends.
+  // are dropped with the queue, so that none of them is merged with a later one, and a
+  // value that only the queue held ends.
   ~NotificationQueue() override;
 
   // While off, the values bound to the queue deliver every change at once.
@@ -53,7 +54,9 @@ class NotificationQueue : public PtrInterface {
   void enqueue(Ptr<GenericIf> const& value);
   // Replays every waiting value in order of arrival, those that join during the run
   // included, each on the queue's activity. A replay delivers: a change heard while
-  // replaying is told at once. The queue is held while it runs.
+  // replaying is told at once. The queue is held while it runs. An error of a replay
+  // leaves the run, the values behind still waiting; what the failed replay had not yet
+  // told is dropped, unless its value waits again.
   void run();
   std::size_t size() const noexcept { return waiting_.size(); }
   ActivityConfig& activity() noexcept { return activity_; }

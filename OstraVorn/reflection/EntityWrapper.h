@@ -15,6 +15,7 @@
 // While the wrapper's notification queue defers, a change waits there as the pending id,
 // a keyed one also counted in the adapter's deferral pair beside its key, until the host
 // replays it: one keyed change is told again with its key, several as the whole collection.
+// A queue that lets the wrapper go unreplayed drops the pending id and the counts with it.
 // The reactions that announce a keyed collection as a whole are told at once, always.
 //
 // Switching notification off or on, on either of the two, switches both: off takes the
@@ -404,6 +405,16 @@ class VORN_INTERNAL EntityWrapper : public Kyn::GenericIfEntity {
     }
     Kyn::Ptr<GenericIf const> const wrappedKey = wrapped<typename A::Key>(key, isReadOnly());
     onAttribute(A::id, wrappedKey);
+  }
+  // Drops the pending id and every deferral pair's count; the last keys stay, each to be
+  // replaced by the next change of its collection.
+  void kynDropDeferred() noexcept override {
+    GenericIfEntity::kynDropDeferred();
+    E::forEachAttribute([this]<class A>(A) {
+      if constexpr (requires { A::deferral; }) {
+        (adapter_.ptr()->*A::deferral).count = 0;
+      }
+    });
   }
   // A keyed collection or view as a whole: told now, never deferred.
   template <class A>

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -320,6 +321,50 @@ TEST_F(Bridge, DroppingTheQueueReleasesItsWaitingWrappers) {
 
   entity->streamingIs(false);
   EXPECT_EQ(staying->heard, std::vector<AttributeId>{streamingId});
+}
+
+// However a queue lets a waiting wrapper go without replaying all that waited, nothing of
+// it stays deferred: the next change of one member, deferred on a new queue, is replayed
+// alone and with its key, not merged with what waited before.
+TEST_F(Bridge, AWrapperLetGoByItsQueueKeepsNothingDeferred) {
+  struct Case {
+    char const* what;
+    std::function<void(Bridge&)> letGo;
+  };
+  std::vector<Case> const cases = {
+      {"the queue ends", [](Bridge& bridge) { bridge.queue = nullptr; }},
+      {"its replay throws",
+       [](Bridge& bridge) {
+         bridge.hearing->react = [](AttributeId id) {
+           if (id == streamingId) {
+             throw std::runtime_error("the reactor fails");
+           }
+         };
+         EXPECT_THROW(bridge.queue->run(), std::runtime_error);
+         bridge.hearing->react = nullptr;
+         EXPECT_EQ(bridge.queue->size(), 0u);
+       }},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    queue = Kyn::make<NotificationQueue>();
+    wrapper->notificationQueueIs(queue);
+    queue->deferringIs(true);
+    entity->streamingIs(!entity->streaming());
+    entity->mirrorDestIntfIs(Kyn::String8("et1"), !entity->mirrorDestIntf(Kyn::String8("et1")));
+    ASSERT_EQ(wrapper->notificationPendingId(), GenericIf::pendingSeveral);
+    c.letGo(*this);
+
+    queue = Kyn::make<NotificationQueue>();
+    wrapper->notificationQueueIs(queue);
+    queue->deferringIs(true);
+    hearing->heard.clear();
+    hearing->keys.clear();
+    entity->mirrorDestIntfIs(Kyn::String8("et2"), !entity->mirrorDestIntf(Kyn::String8("et2")));
+    queue->run();
+    EXPECT_EQ(hearing->heard, std::vector<AttributeId>{mirrorDestIntfId});
+    EXPECT_EQ(hearing->keys, std::vector<std::string>{"'et2'"});
+  }
 }
 
 // A wrapper bound to another queue while it waits waits there, with the change that the

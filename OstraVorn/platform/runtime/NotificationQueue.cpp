@@ -3,6 +3,7 @@
 #include <OstraVorn/platform/runtime/Links.h>
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 namespace Kyn {
@@ -19,6 +20,7 @@ NotificationQueue::~NotificationQueue() {
   std::deque<Ptr<GenericIf>> const released = std::move(waiting_);
   for (Ptr<GenericIf> const& value : released) {
     value->waitingIn_ = nullptr;
+    value->kynDropDeferred();
   }
 }
 
@@ -60,14 +62,21 @@ void NotificationQueue::run() {
     Ptr<GenericIf> const value = std::move(waiting_.front());
     waiting_.pop_front();
     value->waitingIn_ = nullptr;
-    // A host may run the queue again inside a replay; the outer replay goes on as one.
+    // A host may run the queue again inside a replay; the outer replay goes on as one. An
+    // error leaves the rest of the replay untold, which then stays deferred nowhere.
     struct Replaying {
       GenericIf& value;
       bool const outer;
+      int const errors = std::uncaught_exceptions();
       explicit Replaying(GenericIf& v) : value(v), outer(v.replaying_) { value.replaying_ = true; }
       Replaying(Replaying const&) = delete;
       Replaying& operator=(Replaying const&) = delete;
-      ~Replaying() { value.replaying_ = outer; }
+      ~Replaying() {
+        value.replaying_ = outer;
+        if (std::uncaught_exceptions() > errors && value.waitingIn_ == nullptr) {
+          value.kynDropDeferred();
+        }
+      }
     } const replaying(*value);
     value->handleNotification(&activity_);
   }
