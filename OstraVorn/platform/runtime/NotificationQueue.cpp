@@ -63,7 +63,8 @@ void NotificationQueue::run() {
     waiting_.pop_front();
     value->waitingIn_ = nullptr;
     // A host may run the queue again inside a replay; the outer replay goes on as one. An
-    // error leaves the rest of the replay untold, which then stays deferred nowhere.
+    // error ends the replay: what it had not yet told is dropped, not left to merge with
+    // the value's next change.
     struct Replaying {
       GenericIf& value;
       bool const outer;
