@@ -27,7 +27,8 @@
 //   - then both ends are equal: every replicated attribute of every entity, collections
 //     and maps member by member, child entities by name;
 //   - no Peer call raises, but for the listening end's after a restart, and then only when
-//     the call ends its Peer for good: the next round of the run makes both ends anew.
+//     the call ends its Peer for good (the run then drops the link and makes both ends
+//     anew, as after any drop).
 #pragma once
 
 #include <OstraVorn/framework/EntityAttributes.h>
