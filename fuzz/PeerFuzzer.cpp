@@ -18,10 +18,10 @@
 // on the log as it was and binds no new one.
 //
 // The host catches the library's errors and goes on, as the Peer's rules say: a refused
-// message is skipped at the next call, broken framing ends the Peer. What the Peer writes
-// goes to a second Peer that only receives; it never refuses a byte of it. Anything else
-// that escapes, a log that never falls quiet without raising, or a Peer that keeps
-// raising on the same bytes is a finding.
+// message is skipped at the next call, broken framing (or a stream that contradicts what the
+// Peer read before) ends the Peer. What the Peer writes goes to a second Peer that only
+// receives; it never refuses a byte of it. Anything else that escapes, a log that never
+// falls quiet without raising, or a Peer that keeps raising on the same bytes is a finding.
 #include <OstraVorn/framework/Exception.h>
 #include <OstraVorn/platform/log/Peer.h>
 #include <OstraVorn/platform/log/StreamAdapter.h>

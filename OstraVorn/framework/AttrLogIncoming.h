@@ -441,20 +441,31 @@ class IncomingMessage {
 
   // The entity id of the other end's child adapter must be one of the log's, and free here
   // unless the child of that name holds it already: the child's adapter is bound to it once
-  // the child is made, and nothing is made for a reference that cannot be bound.
+  // the child is made, and nothing is made for a reference that cannot be bound. An id that
+  // this end gives out is never free: only the child that holds it may be named by it. One
+  // of the other end's ids that an adapter of another entity holds here was given to that
+  // entity before, so what follows is not the stream that the log was reading: it ends.
   template <class A>
   void checkChildId(Name const& name, EntityId const& id) {
-    bool usable = (id.first() & 1u) != 0 && id.first() != NboAttrLog::Demuxer::logEntityId.first();
-    if (Ptr<StreamAdapter> const bound = usable ? demuxer().reactor(id) : nullptr) {
+    using NboAttrLog::Demuxer;
+    bool usable = (id.first() & 1u) != 0 && id.first() != Demuxer::logEntityId.first();
+    Ptr<StreamAdapter> const bound = usable ? demuxer().reactor(id) : nullptr;
+    if (bound) {
       Ptr<typename A::Value> const present = EntityOps::childRead<A>(entity_);
       usable = present && present->name() == name && bound->kynNotifierEntity() == present.ptr();
+    } else if (usable) {
+      usable = !Demuxer::ownsId(id);
     }
-    if (!usable) {
-      throwInternalException(
-          format("attribute log: the child %s of %s comes with the entity id %u.%u, which is "
-                 "not free for it",
-                 String8(name).charPtr(), entity_.fullName().charPtr(), id.first(), id.second()));
+    if (usable) {
+      return;
     }
+    String8 const reason =
+        format("the child %s of %s comes with the entity id %u.%u, which is not free for it",
+               String8(name).charPtr(), entity_.fullName().charPtr(), id.first(), id.second());
+    if (bound && !Demuxer::ownsId(id)) {
+      in_.breakWith(reason);
+    }
+    throwInternalException("attribute log: " + reason);
   }
 
   // The entity id at the read position, which stays there.

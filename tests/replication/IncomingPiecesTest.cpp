@@ -4,6 +4,7 @@
 #include <OstraVorn/framework/String8.h>
 #include <OstraVorn/model/Config.h>
 #include <OstraVorn/model/Hardware/Status.h>
+#include <OstraVorn/model/PlatformStatus.h>
 #include <OstraVorn/model/StreamingStatus.h>
 #include <OstraVorn/platform/log/EntityId.h>
 #include <OstraVorn/platform/log/Flow.h>
@@ -205,8 +206,8 @@ TEST_F(ChildTest, NewChildIsMadeAndGetsItsAdapter) {
 }
 
 // A reference that names no entity id the child's adapter can be bound to is refused before
-// anything is made: none at all, the log's own, one that is not unified, or one that an
-// adapter of another entity holds here.
+// anything is made: none at all, the log's own, one that is not unified, one that this end
+// gives out, or one that an adapter of another entity holds here.
 TEST_F(ChildTest, ChildWithoutAUsableEntityIdIsRefusedBeforeAnythingIsMade) {
   using Kyn::NboAttrLog::Demuxer;
   struct Row {
@@ -218,6 +219,7 @@ TEST_F(ChildTest, ChildWithoutAUsableEntityIdIsRefusedBeforeAnythingIsMade) {
       {"the log's id", child("acl1", Demuxer::logEntityId)},
       {"the log's id as this end sees it", child("acl1", Demuxer::fromLog(Demuxer::logEntityId))},
       {"an id that is not unified", child("acl1", Kyn::EntityId(4, 1))},
+      {"an id that this end gives out", child("acl1", Demuxer::fromLog(Kyn::EntityId(601, 0)))},
       {"the parent's id", child("acl1", Demuxer::fromLog(adapter->entityId()))},
   };
   for (Row const& row : rows) {
@@ -229,6 +231,43 @@ TEST_F(ChildTest, ChildWithoutAUsableEntityIdIsRefusedBeforeAnythingIsMade) {
     EXPECT_TRUE(heard.empty());
     EXPECT_FALSE(adapter->flag(Flag::busy));
   }
+}
+
+// A child that this end made names the id that this end gave its adapter; the other end's
+// reference to it under that id is taken, and changes nothing.
+TEST_F(ChildTest, TheChildThatHoldsAnIdOfThisEndMayBeNamedByIt) {
+  config->serviceAclTypeVrfMapIs(Kyn::Name("acl1"));
+  Ptr<Acl::ServiceAclTypeVrfMap> const made = config->serviceAclTypeVrfMap();
+  Ptr<Kyn::Entity::KynNboAttrLogSa> const childAdapter =
+      made->kynNboAttrLogSa(Ptr<ReplTest::Out const>(log.out));
+  ASSERT_TRUE(childAdapter);
+  ASSERT_TRUE(ReplTest::Demuxer::ownsId(childAdapter->entityId()));
+  log.taken();
+  heard.clear();
+  apply(log, *adapter,
+        message(273, child("acl1", ReplTest::Demuxer::fromLog(childAdapter->entityId()))));
+  EXPECT_EQ(config->serviceAclTypeVrfMap(), made);
+  EXPECT_TRUE(heard.empty());
+  EXPECT_EQ(log.demuxer->reactor(childAdapter->entityId()), childAdapter);
+  EXPECT_FALSE(log.in->broken());
+}
+
+// The other end gave the id to another entity before: what follows is not the stream that
+// the log was reading, and the log ends rather than reach the wrong copy with it.
+TEST_F(ChildTest, ChildUnderAnIdThatTheOtherEndGaveAnotherEntityEndsTheLog) {
+  Ptr<Vorn::PlatformStatus> const other = make<Vorn::PlatformStatus>("platformStatus");
+  Ptr<Vorn::PlatformStatus::KynNboAttrLogSa> const otherAdapter = log.adapter(other, 0, false);
+  Kyn::EntityId const theirs(7, 1);
+  otherAdapter->doEntityIdIs(theirs, log.demuxer.ptr(), true);
+  EXPECT_NE(raised<Kyn::InternalException>([&] {
+              apply(log, *adapter, message(273, child("acl1", ReplTest::Demuxer::fromLog(theirs))));
+            }),
+            "(none)");
+  EXPECT_FALSE(config->serviceAclTypeVrfMap());
+  EXPECT_TRUE(heard.empty());
+  EXPECT_FALSE(adapter->flag(Flag::busy));
+  EXPECT_TRUE(log.in->broken());
+  EXPECT_EQ(log.demuxer->reactor(theirs), otherAdapter);
 }
 
 TEST_F(ChildTest, RemovalAppliesOrAnswers) {

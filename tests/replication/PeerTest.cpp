@@ -22,6 +22,7 @@
 #include <string>
 #include <tests/log/Allocations.h>
 #include <tests/log/LogBytes.h>
+#include <tests/replication/Fixture.h>
 #include <vector>
 
 namespace {
@@ -509,10 +510,6 @@ TEST(PeerTest, AMessageThatCannotBeTakenChangesNothing) {
        [](Out& out, EntityId const&) {
          introduction(out, "Vorn::Config", "ghost", {3, 1});
        }},
-      {"an introduction of the copy under another id", true,
-       [](Out& out, EntityId const&) {
-         introduction(out, "Vorn::Config", "x", {5, 0});
-       }},
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.what);
@@ -546,6 +543,55 @@ TEST(PeerTest, AMessageThatCannotBeTakenChangesNothing) {
   }
 }
 
+// An introduction that contradicts what the other end introduced before cannot belong to the
+// stream that the Peer was reading (the other end started anew, say, and gives its ids out
+// in another order): the Peer ends as with broken framing, before a message reaches the
+// wrong copy.
+TEST(PeerTest, AnIntroductionThatContradictsABindingEndsThePeer) {
+  struct Row {
+    char const* what;
+    std::function<void(Out&, EntityId const& copy)> write;
+  };
+  std::vector<Row> const rows = {
+      {"the copy under another id",
+       [](Out& out, EntityId const&) {
+         introduction(out, "Vorn::Config", "x", {5, 0});
+       }},
+      {"another entity under the copy's id",
+       [](Out& out, EntityId const& copy) { introduction(out, "Vorn::Config", "y", copy); }},
+      {"an entity of another type under the copy's id",
+       [](Out& out, EntityId const& copy) {
+         introduction(out, "Vorn::PlatformStatus", "x", copy);
+       }},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    Peer a("b");
+    Peer b("a");
+    Link link(a, b);
+    Ptr<Vorn::Config> const source = Kyn::make<Vorn::Config>(Kyn::Name("x"));
+    a.publish(source);
+    link.settle();
+    Ptr<Vorn::Config> const copy = copyOf<Vorn::Config>(b, "x");
+    ASSERT_TRUE(copy);
+    b.adopt(copy);
+    EntityId const id = idOn(a, *source);
+    std::uint32_t const changes = copy->changeCounter();
+
+    std::vector<std::byte> const bytes = written([&](Out& out) {
+      row.write(out, id);
+      streamingOn(out, id);
+    });
+    EXPECT_THROW(b.received(bytes), Kyn::InternalException);
+    EXPECT_THROW(b.received({}), Kyn::InternalException);
+    EXPECT_THROW(static_cast<void>(b.pending()), Kyn::InternalException);
+    EXPECT_FALSE(copy->streaming());
+    EXPECT_EQ(copy->changeCounter(), changes);
+    EXPECT_EQ(copyOf<Vorn::Config>(b, "x"), copy);
+    EXPECT_FALSE(b.entity(Kyn::Name("y")));
+  }
+}
+
 TEST(PeerTest, BrokenFramingEndsThePeer) {
   Peer a("b");
   Peer b("a");
@@ -561,6 +607,113 @@ TEST(PeerTest, BrokenFramingEndsThePeer) {
   EXPECT_THROW(b.publish(Kyn::make<Vorn::PlatformStatus>(Kyn::Name("p"))), Kyn::InternalException);
   // What arrived before stays.
   EXPECT_TRUE(copyOf<Vorn::Config>(b, "x"));
+}
+
+// A Peer kept while the other end starts anew with a new Peer. The first link stops between
+// two messages, in the middle of a long string; what the kept Peer then holds is either
+// what the new stream says or, when the new stream contradicts the old one, the old values
+// and an ended Peer. Never a value that nobody set.
+
+// Moves whole messages, one at a time, until one of the attribute carries a string piece
+// that more pieces follow; false when none came.
+bool moveUntilUnfinishedPiece(Peer& from, Peer& to, Kyn::AttributeId attribute) {
+  for (;;) {
+    std::span<std::byte const> const bytes = from.pending();
+    std::vector<ReplTest::Message> const messages = ReplTest::parse(bytes);
+    if (messages.empty()) {
+      return false;
+    }
+    ReplTest::Message const& next = messages.front();
+    std::vector<std::byte> const frame(
+        bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(next.frameBytes));
+    from.sent(frame.size());
+    to.received(frame);
+    if (next.header.attributeId == attribute && next.text.find(" piece ") != std::string::npos) {
+      return true;
+    }
+  }
+}
+
+class PeerRestart : public ::testing::Test {
+ protected:
+  // The first link: the status is published and its string for key 7 arrives in part.
+  void SetUp() override {
+    status->clientHostnamesIs(7, longText(50000, 'a'));
+    Peer first("receiver");
+    first.publish(status);
+    ASSERT_TRUE(moveUntilUnfinishedPiece(first, receiver, 258));
+    copy = copyOf<Vorn::StreamingStatus>(receiver, "streamingStatus");
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->clientHostnames(7), String8());
+  }
+
+  Ptr<Vorn::StreamingStatus> const status =
+      Kyn::make<Vorn::StreamingStatus>(Kyn::Name("streamingStatus"));
+  Peer receiver{"publisher"};
+  Ptr<Vorn::StreamingStatus> copy;
+};
+
+// Introduced again under its id, the copy starts afresh: the part of the old string is
+// dropped, not continued with the new one.
+TEST_F(PeerRestart, TheSameStringAgainIsTakenFromTheNewStreamAlone) {
+  status->clientHostnamesIs(7, longText(50000, 'b'));
+  Peer second("receiver");
+  second.publish(status);
+  Link link(second, receiver);
+  EXPECT_NO_THROW(link.settle());
+  EXPECT_EQ(copy->clientHostnames(7).size(), 50000u);
+  EXPECT_EQ(copy->clientHostnames(7), longText(50000, 'b'));
+  expectSame(*status, *copy);
+}
+
+// Nor does a string of another key, which the new stream starts while the old one is
+// unfinished, count as a second unfinished value.
+TEST_F(PeerRestart, AnotherStringIsTakenWhole) {
+  status->clientHostnamesDel(7);
+  status->clientHostnamesIs(8, longText(50000, 'c'));
+  Peer second("receiver");
+  second.publish(status);
+  Link link(second, receiver);
+  EXPECT_NO_THROW(link.settle());
+  EXPECT_EQ(copy->clientHostnames(8).size(), 50000u);
+  EXPECT_EQ(copy->clientHostnames(8), longText(50000, 'c'));
+  EXPECT_EQ(copy->clientHostnames()[7], nullptr);
+  expectSame(*status, *copy);
+}
+
+// The new Peer gives its ids out in another order: its first introduction contradicts the
+// old one, and the kept Peer ends before a message for that id reaches the copy that held it.
+TEST(PeerRestartInAnotherOrder, EndsTheKeptPeerAndLeavesTheCopiesAsTheyWere) {
+  Ptr<Vorn::Config> const c1 = Kyn::make<Vorn::Config>(Kyn::Name("c1"));
+  Ptr<Vorn::Config> const c2 = Kyn::make<Vorn::Config>(Kyn::Name("c2"));
+  c1->maxConnectionsIs(1);
+  c2->maxConnectionsIs(2);
+  Peer receiver("publisher");
+  {
+    Peer first("receiver");
+    first.publish(c1);
+    first.publish(c2);
+    Link link(first, receiver);
+    link.settle();
+  }
+  Ptr<Vorn::Config> const copy1 = copyOf<Vorn::Config>(receiver, "c1");
+  Ptr<Vorn::Config> const copy2 = copyOf<Vorn::Config>(receiver, "c2");
+  ASSERT_TRUE(copy1 && copy2);
+
+  c2->maxConnectionsIs(22);
+  c2->streamingIs(true);
+  Peer second("receiver");
+  second.publish(c2);
+  second.publish(c1);
+  std::span<std::byte const> const bytes = second.pending();
+  EXPECT_THROW(receiver.received(bytes), Kyn::InternalException);
+  // However often the host calls again.
+  for (int call = 0; call < 4; ++call) {
+    EXPECT_THROW(receiver.received({}), Kyn::InternalException);
+  }
+  EXPECT_EQ(copy1->maxConnections(), 1);
+  EXPECT_FALSE(copy1->streaming());
+  EXPECT_EQ(copy2->maxConnections(), 2);
 }
 
 // A read-only proxy may not empty a collection with a begin and an end marker.
@@ -630,22 +783,39 @@ TEST(PeerTest, DestroyingAPeerLeavesTheEntitiesUsable) {
   EXPECT_EQ(text(copy->serviceAclTypeVrfMap()->name()), "acl2");
 }
 
-// A child reference from the other end may carry an id that this end would give out next;
-// this end then passes that id over when it publishes.
-TEST(PeerIds, PublishingPassesOverAnIdThatTheOtherEndBound) {
+// The other end binds ids of its own only, so an end never gives out one that the other end
+// has bound: a child reference under an id of this end's is refused before anything is made,
+// as an introduction under one is, and publishing then gives out that very id.
+TEST(PeerIds, TheOtherEndBindsNoIdThatThisEndGivesOut) {
   Peer peer("publisher");
   // The other end introduces its Config "config" as its 3.0, then sets its child "acl" under
   // this end's 3.0.
   peer.received(LogTest::hex(
       "000000430000000100000000000000880100010000000000001c010c010b0000000c566f726e3a3a436f6e6669"
       "670c030700000006636f6e6669670c040a000000030000000003"));
-  peer.received(LogTest::hex(
-      "000000290000000300000000000001110100000000000000970001070000000361636c0a0000000300000001"
-      "03"));
-  ASSERT_TRUE(peer.entity(Kyn::Name("config")));
+  EXPECT_THROW(peer.received(LogTest::hex("000000290000000300000000000001110100000000000000970001"
+                                          "070000000361636c0a000000030000000103")),
+               Kyn::InternalException);
+  Ptr<Vorn::Config> const config = copyOf<Vorn::Config>(peer, "config");
+  ASSERT_TRUE(config);
+  EXPECT_FALSE(config->serviceAclTypeVrfMap());
+  EXPECT_FALSE(peer.entity(Kyn::Name("acl")));
+
+  // Under its own 5.0 the child is taken.
+  peer.received(written([](Out& out) {
+    out.nextHeaderIs(MsgHeader{EntityId(3, 0), 273, 1, 0, 151, 0});
+    out << TransactToken::message << String8("acl") << EntityId(5, 0) << TransactToken::end;
+  }));
+  ASSERT_TRUE(config->serviceAclTypeVrfMap());
+  Ptr<Kyn::StreamAdapter> const childAdapter = peer.demuxer().reactor(EntityId(5, 1));
+  ASSERT_TRUE(childAdapter);
+  EXPECT_EQ(childAdapter->kynNotifierEntity(), config->serviceAclTypeVrfMap().ptr());
+
   auto const mine = Kyn::make<Vorn::PlatformStatus>(Kyn::Name("platformStatus"));
-  EXPECT_NO_THROW(peer.publish(mine));
+  peer.publish(mine);
   EXPECT_EQ(peer.entity(Kyn::Name("platformStatus")), mine);
+  EXPECT_EQ(idOn(peer, *mine), EntityId(3, 0));
+  EXPECT_EQ(idOn(peer, *config), EntityId(3, 1));
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 // through buffers as small as the log allows, and now and then drops the link, changes
 // things while it is down, and makes it anew with fresh Peers, often again before the
 // resend is through. In a quarter of the runs both ends write and each publishes some of
-// the entities; otherwise one end only listens.
+// the entities; otherwise one end only listens. In some of the runs where one end only
+// listens, the publishing end now and then starts anew with a new Peer while the listening
+// end keeps its own (see Restarts below).
 //
 // What is checked:
 //   - a listening end never has a byte to send;
@@ -24,7 +26,9 @@
 //     (each step hands everything pending to the other end, cut at random places);
 //   - then both ends are equal: every replicated attribute of every entity, collections
 //     and maps member by member, child entities by name;
-//   - no Peer call raises.
+//   - no Peer call raises, but for the listening end's after a restart, and then only when
+//     the call ends its Peer for good (the run then drops the link and makes both ends
+//     anew, as after any drop).
 #pragma once
 
 #include <OstraVorn/framework/EntityAttributes.h>
@@ -35,7 +39,10 @@
 #include <OstraVorn/model/Hardware/Status.h>
 #include <OstraVorn/model/PlatformStatus.h>
 #include <OstraVorn/model/StreamingStatus.h>
+#include <OstraVorn/platform/log/Flow.h>
 #include <OstraVorn/platform/log/Peer.h>
+#include <OstraVorn/platform/log/StreamAdapter.h>
+#include <OstraVorn/platform/log/Wire.h>
 #include <OstraVorn/platform/types/EthSpeed.h>
 #include <OstraVorn/platform/types/VrfName.h>
 
@@ -74,6 +81,10 @@ struct SimulationReport {
   std::uint64_t bytesMoved = 0;
   std::uint64_t longStrings = 0;  // strings set of more than 32,000 bytes
   std::uint64_t mostSettleSteps = 0;
+  std::uint64_t restarts = 0;           // of the publishing end, the listening end's Peer kept
+  std::uint64_t restartsMidString = 0;  // while the listening end held a string in part
+  std::uint64_t restartsMidResend = 0;  // while the publishing end owed messages
+  std::uint64_t receiverEnds = 0;       // kept Peers that a restarted stream ended
 };
 
 inline SimulationReport simulate(std::uint64_t seed, SimulationOptions const& options = {});
@@ -374,6 +385,8 @@ class Simulation {
   static constexpr std::array<char const*, 5> entityNames = {
       "config", "hardwareStatus", "hardwarePlatform", "platformStatus", "streamingStatus"};
   static constexpr std::array<char const*, 2> sideNames = {"A", "B"};
+  static constexpr std::uint32_t peerBufferSizes[] = {32768, 32768, 33000,  40000,
+                                                      49152, 65536, 100000, 262144};
 
   // A replicated attribute, by entity and by its place in the entity's table.
   struct Slot {
@@ -561,9 +574,11 @@ class Simulation {
     twoWay_ = chance(25);
     longStrings_ = chance(25) ? 20 : 0;
     dropEvery_ = chance(35) ? 0 : 8 + below(50);
+    restartEvery_ = !twoWay_ && chance(40) ? 4 + below(40) : 0;
     trace([&] {
       return std::string("two-way ") + (twoWay_ ? "yes" : "no") + ", drop every " +
-             std::to_string(dropEvery_) + " steps, long strings " + std::to_string(longStrings_);
+             std::to_string(dropEvery_) + " steps, restart every " + std::to_string(restartEvery_) +
+             ", long strings " + std::to_string(longStrings_);
     });
     int index = 0;
     forEachMirror([&]<class E>(Mirror<E>& mirror) {
@@ -624,6 +639,7 @@ class Simulation {
         change(twoWay_ ? static_cast<int>(below(2)) : 0, false);
       }
       exchange(false);
+      maybeRestart();
       if ((dropEvery_ != 0 && below(dropEvery_) == 0) || step_ == forcedDrop) {
         dropLink();
         // Often again soon, while the resend of the new link is on its way.
@@ -738,10 +754,8 @@ class Simulation {
   // The link.
 
   void connect() {
-    static constexpr std::uint32_t sizes[] = {32768, 32768, 33000,  40000,
-                                              49152, 65536, 100000, 262144};
     for (std::size_t side = 0; side < 2; ++side) {
-      std::uint32_t const bytes = pick(sizes);
+      std::uint32_t const bytes = pick(peerBufferSizes);
       trace([&] {
         return "end " + std::string(sideNames[side]) + " has a new Peer of " +
                std::to_string(bytes) + " bytes";
@@ -750,6 +764,8 @@ class Simulation {
     }
     std::vector<int> order = {0, 1, 2, 3, 4};
     shuffle(order);
+    publishOrder_ = order;
+    restarted_ = false;
     for (int const index : order) {
       withMirror(index, [&]<class E>(Mirror<E>& mirror) {
         auto const owner = static_cast<std::size_t>(mirror.owner);
@@ -815,7 +831,6 @@ class Simulation {
       return;
     }
     auto& wire = wire_[side];
-    Kyn::Peer& to = *peers_[1 - side];
     std::uint64_t pieces = count <= 64 && chance(10) ? count : 1 + below(3);
     std::string cuts;
     std::size_t done = 0;
@@ -825,13 +840,127 @@ class Simulation {
       if (tracing_) {
         cuts += " " + std::to_string(cut);
       }
-      to.received(std::span<std::byte const>(wire.data() + done, cut));
+      if (!receivedOrEnded(1 - side, std::span<std::byte const>(wire.data() + done, cut))) {
+        return;
+      }
       done += cut;
       checkWatchers();
     }
     report_.bytesMoved += count;
     trace([&] { return std::string(sideNames[side]) + " -> " + sideNames[1 - side] + ":" + cuts; });
     wire.erase(wire.begin(), wire.begin() + static_cast<std::ptrdiff_t>(count));
+  }
+
+  // Restarts. The publishing end of a one-way run starts anew with a new Peer, which
+  // publishes the same entities, often in the same order, while the listening end keeps its
+  // own Peer. The first link stops between two messages (a kept Peer cannot tell the rest of
+  // a message from the start of the next link's bytes), often in the middle of a string
+  // that the listening end holds in part, or of a resend. The kept Peer must then either
+  // take the new stream and follow it, or end at the first message that contradicts the old
+  // stream, never holding a value that nobody set.
+
+  void maybeRestart() {
+    if (restartEvery_ == 0 || peers_[1]->demuxer().in()->bytesHeld() != 0) {
+      return;
+    }
+    bool const midString = holdsPartialString(*peers_[1]);
+    if (!(midString ? chance(25) : below(restartEvery_) == 0)) {
+      return;
+    }
+    bool const midResend = owesMessages(*peers_[0]);
+    ++report_.restarts;
+    report_.restartsMidString += midString ? 1 : 0;
+    report_.restartsMidResend += midResend ? 1 : 0;
+    std::size_t const arriving = wholeMessagesOnTheWay(wire_[0]);
+    trace([&] {
+      return std::string("end A starts anew, end B keeps its Peer") +
+             (midString ? ", holding a string in part" : "") +
+             (midResend ? ", end A owing messages" : "") + "; of " +
+             std::to_string(wire_[0].size()) + " bytes on the way " + std::to_string(arriving) +
+             " arrive";
+    });
+    if (arriving != 0 &&
+        !receivedOrEnded(1, std::span<std::byte const>(wire_[0].data(), arriving))) {
+      return;
+    }
+    peers_[0].reset();
+    wire_[0].clear();
+    checkWatchers();
+    for (std::uint64_t n = below(3); n > 0; --n) {
+      change(0, false);
+    }
+    if (chance(40)) {
+      shuffle(publishOrder_);
+    }
+    peers_[0] = std::make_unique<Kyn::Peer>(Kyn::String8(sideNames[1]), pick(peerBufferSizes));
+    for (int const index : publishOrder_) {
+      withMirror(index, [&]<class E>(Mirror<E>& mirror) { peers_[0]->publish(mirror.copy[0]); });
+    }
+    restarted_ = true;
+    checkWatchers();
+  }
+
+  // The bytes of a random number of the whole messages at the start of the wire.
+  std::size_t wholeMessagesOnTheWay(std::vector<std::byte> const& wire) {
+    namespace Wire = Kyn::NboAttrLog::Wire;
+    std::vector<std::size_t> ends;
+    std::size_t at = 0;
+    while (wire.size() - at >= Wire::lengthBytes) {
+      std::size_t const end = at + Wire::lengthBytes + Wire::load32(wire.data() + at);
+      if (end > wire.size()) {
+        break;
+      }
+      ends.push_back(end);
+      at = end;
+    }
+    std::uint64_t const count = below(ends.size() + 1);
+    return count == 0 ? 0 : ends[count - 1];
+  }
+
+  static bool owesMessages(Kyn::Peer const& peer) {
+    for (Kyn::Ptr<Kyn::StreamAdapter> const& adapter : peer.demuxer().reactors()) {
+      if (adapter->flowOut()) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  static bool holdsPartialString(Kyn::Peer const& peer) {
+    for (Kyn::Ptr<Kyn::StreamAdapter> const& adapter : peer.demuxer().reactors()) {
+      Kyn::Ptr<Kyn::NboAttrLog::FlowIn> const flowIn = peer.demuxer().flowIn(adapter->entityId());
+      if (flowIn && flowIn->iter() != nullptr) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Hands bytes to an end; false when they ended the listening end's Peer after a restart,
+  // which then is made anew with the publishing end's. Any other error passes on.
+  bool receivedOrEnded(std::size_t side, std::span<std::byte const> bytes) {
+    Kyn::Peer& to = *peers_[side];
+    try {
+      to.received(bytes);
+      return true;
+    } catch (std::exception const& error) {
+      if (!restarted_ || side != 1 || !to.demuxer().in()->broken()) {
+        throw;
+      }
+      ++report_.receiverEnds;
+      trace([&] { return std::string("end B's kept Peer ends: ") + error.what(); });
+    }
+    checkWatchers();
+    forEachMirror([&]<class E>(Mirror<E>& mirror) {
+      if (mirror.copy[1]) {
+        std::string const unset = registry_.unsetValue(mirror.index, *mirror.copy[1], mirror.name);
+        if (!unset.empty()) {
+          throw Failed{"end B's ended Peer left a value nobody set: " + unset};
+        }
+      }
+    });
+    dropLink();
+    return false;
   }
 
   // Everything leaves and arrives until neither end has anything to send.
@@ -938,6 +1067,9 @@ class Simulation {
   bool twoWay_ = false;
   std::uint64_t longStrings_ = 0;
   std::uint64_t dropEvery_ = 0;
+  std::uint64_t restartEvery_ = 0;
+  std::vector<int> publishOrder_;
+  bool restarted_ = false;  // since the last link that both ends made anew
   std::uint64_t keySpread_ = 6;
   std::uint64_t round_ = 0;
   std::uint64_t step_ = 0;

@@ -22,11 +22,22 @@ using Kyn::String8;
 constexpr std::uint64_t seedCount = 200;
 
 TEST(SimulationTest, EverySeedOfTheRangeConverges) {
+  Replication::SimulationReport totals;
   for (std::uint64_t seed = 0; seed < seedCount; ++seed) {
     Replication::SimulationReport const report = Replication::simulate(seed);
     ASSERT_TRUE(report.passed) << "seed " << seed << ": " << report.failure
                                << "\nreplay it with: replication_simulate --trace " << seed;
+    totals.restarts += report.restarts;
+    totals.restartsMidString += report.restartsMidString;
+    totals.restartsMidResend += report.restartsMidResend;
+    totals.receiverEnds += report.receiverEnds;
   }
+  // The range restarts a publishing end in the middle of a string and of a resend, and sees
+  // kept Peers end, though not after every restart.
+  EXPECT_NE(totals.restartsMidString, 0u);
+  EXPECT_NE(totals.restartsMidResend, 0u);
+  EXPECT_NE(totals.receiverEnds, 0u);
+  EXPECT_LT(totals.receiverEnds, totals.restarts);
 }
 
 TEST(SimulationTest, TheSameSeedTellsTheSameStory) {

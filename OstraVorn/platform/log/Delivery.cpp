@@ -239,10 +239,14 @@ void Demuxer::introduce() {
     Entity const* const entity = bound->kynNotifierEntity();
     if (entity != nullptr && entity->name() == name && entity->fwkType() != nullptr &&
         entity->fwkType()->qualifiedName() == type.name()) {
-      // Introduced again, as a new whole synchronisation begins: the copy stays.
+      // Introduced again, as a new whole synchronisation begins: the copy stays, and a
+      // string that it holds in part is dropped, since the other end starts it anew.
+      flowInDel(id);
       return;
     }
-    throwInternalException(
+    // The other end gave this id to another entity: what follows is not the stream that
+    // this log was reading, and its messages would reach the wrong copy.
+    in_->breakWith(
         format("entity introduction: %u.%u is bound to another entity", id.first(), id.second()));
   }
 
@@ -259,8 +263,13 @@ void Demuxer::introduce() {
   if (Ptr<Entity::KynNboAttrLogSa> const present = entity->kynNboAttrLogSa(Ptr<Out const>(out_));
       present && reactor(present->entityId()) == present) {
     // The entity is on this log already, under another id; binding it anew would cut it.
-    throwInternalException("entity introduction: " + entity->fullName() +
-                           " is on this log already");
+    // Under an id of the other end's, the other end gave it that id before: this is not
+    // the stream that the log was reading.
+    String8 const reason = "entity introduction: " + entity->fullName() + " is on this log already";
+    if (!ownsId(present->entityId())) {
+      in_->breakWith(reason);
+    }
+    throwInternalException(reason);
   }
   Ptr<Entity::KynNboAttrLogSa> const adapter = entity->kynNboAttrLogSaIs(bits, 1, out_, nullptr);
   adapter->doEntityIdIs(id, this, true);

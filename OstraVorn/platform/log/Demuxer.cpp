@@ -72,8 +72,9 @@ Ptr<StreamAdapter> Demuxer::reactorDel(EntityId const& id) {
 }
 
 EntityId Demuxer::newEntityId() {
-  // First words 3, 5, 7, ...: never 1, the log's own id. An id that the other end has bound
-  // already (a child reference may carry any id) is passed over.
+  // First words 3, 5, 7, ...: never 1, the log's own id. The other end binds ids of its own
+  // only (an introduction or a child reference that names one of this end's free ids is
+  // refused); one bound all the same is passed over.
   for (;;) {
     if (nextId_ == 0x7fffffffu - 1) {
       throwInternalException("every entity id of this end of the log is given out");

@@ -66,6 +66,10 @@ class In : public PtrInterface {
   // an InternalException that names it; from then on this and received() throw it again.
   bool nextMessage();
   bool broken() const noexcept { return !brokenReason_.empty(); }
+  // Breaks the log for good, as broken framing does, and throws the InternalException that
+  // names the reason: for bytes that frame well but contradict what the log has read before,
+  // so that they cannot be the stream it was reading.
+  [[noreturn]] void breakWith(String8 reason);
   // The bytes received that belong to the current message or come after it.
   std::size_t bytesHeld() const noexcept { return bytes_.size() - head_; }
 
@@ -206,7 +210,6 @@ class In : public PtrInterface {
   [[noreturn]] void throwRefused(Wire::Tag wanted, Wire::Tag alike, std::uint64_t bytes) const;
   [[noreturn]] void throwBadBool(std::uint8_t value) const;
   [[noreturn]] void throwBroken() const;
-  [[noreturn]] void breakWith(String8 reason);
   String8 where() const;
 
   std::uint32_t maxFrameLength_;

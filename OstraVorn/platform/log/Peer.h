@@ -12,7 +12,16 @@
 // adapters and leaves the entities usable. An error that a writer raises during a change is
 // kept and raised by the Peer's next call; received() raises the error of a refused message,
 // keeps the bytes after it and goes on with them at the next call. Broken framing ends the
-// Peer: that call and every later one raise.
+// Peer: that call and every later one raise; so do received bytes that contradict what the
+// Peer read before (an introduction of an id that the other end gave another entity before).
+//
+// One Peer serves one link. When the link drops, make both ends anew: the new Peers send
+// every entity whole. A host that keeps its Peer while the other end starts anew gets a Peer
+// that follows the new stream as long as the other end gives the same ids to the same
+// entities (an entity introduced again drops a string it held in part), and that ends at the
+// first message that says otherwise; its copies never hold a value that the other end did
+// not set, provided the old link stopped between two messages. It sends nothing of its own
+// entities again.
 #pragma once
 
 #include <OstraVorn/framework/Entity.h>
