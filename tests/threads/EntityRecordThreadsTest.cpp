@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <latch>
 #include <optional>
+#include <tests/threads/Host.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -24,11 +25,7 @@ constexpr int kResolvers = 3;
 constexpr int kRounds = 3000;
 constexpr int kKept = 16;
 
-Kyn::Ptr<Kyn::PtrInterface> resolve(Kyn::String8 const& text) {
-  Kyn::String8::IteratorConst at(text, 0);
-  Kyn::String8::IteratorConst const end(text, static_cast<std::int32_t>(text.size()));
-  return Kyn::sequenceToValueOfPtr(at, end);
-}
+using ThreadTest::resolve;
 
 TEST(EntityRecordThreadsTest, EntitiesComeAndGoWhileOthersAreResolved) {
   Kyn::VFPtrInterface::enableThreadSafePointers = true;

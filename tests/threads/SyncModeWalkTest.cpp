@@ -3,68 +3,23 @@
 // meanwhile, the receiving one or another: the walk passes over it, and nothing of that
 // Peer is read again.
 #include <OstraVorn/model/Config.h>
-#include <OstraVorn/platform/log/Demuxer.h>
-#include <OstraVorn/platform/log/Out.h>
 #include <OstraVorn/platform/log/Peer.h>
-#include <OstraVorn/platform/log/StreamAdapter.h>
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdint>
-#include <initializer_list>
 #include <memory>
-#include <span>
+#include <tests/threads/Host.h>
 #include <vector>
 
 namespace {
 
-using Kyn::EntityId;
 using Kyn::Peer;
 using Kyn::Ptr;
 using Kyn::String8;
-using Kyn::NboAttrLog::Demuxer;
-using Kyn::NboAttrLog::MsgHeader;
-using Kyn::NboAttrLog::Out;
-using Kyn::NboAttrLog::TransactToken;
-
-// Moves everything pending from one Peer to the other.
-bool move(Peer& from, Peer& to) {
-  std::span<std::byte const> const pending = from.pending();
-  if (pending.empty()) {
-    return false;
-  }
-  std::vector<std::byte> const bytes(pending.begin(), pending.end());
-  from.sent(bytes.size());
-  to.received(bytes);
-  return true;
-}
-
-void settle(Peer& a, Peer& b) {
-  while (move(a, b) || move(b, a)) {
-  }
-}
-
-// Sync-mode messages for an entity, as the end that publishes it writes them.
-std::vector<std::byte> syncModes(EntityId const& id, std::initializer_list<std::uint32_t> modes) {
-  Ptr<Out> const out = Kyn::make<Out>();
-  for (std::uint32_t const mode : modes) {
-    out->nextHeaderIs(MsgHeader{id, Demuxer::syncModeId, 0, 1, 0, 0});
-    *out << TransactToken::message << mode << TransactToken::end;
-  }
-  std::span<std::byte const> const bytes = out->pending();
-  return {bytes.begin(), bytes.end()};
-}
-
-EntityId idOn(Peer const& peer, Kyn::Entity const& entity) {
-  for (Ptr<Kyn::StreamAdapter> const& adapter : peer.demuxer().reactors()) {
-    if (adapter->kynNotifierEntity() == &entity) {
-      return adapter->entityId();
-    }
-  }
-  ADD_FAILURE() << "the entity has no adapter on the peer";
-  return {};
-}
+using ThreadTest::idOn;
+using ThreadTest::settle;
+using ThreadTest::syncModes;
 
 // Ends a Peer when it hears that a member went.
 class PeerEnder : public Vorn::Config::Notifiee {
