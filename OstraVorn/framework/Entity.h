@@ -6,6 +6,7 @@
 #include <OstraVorn/framework/Exception.h>
 #include <OstraVorn/framework/Reactor.h>
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -132,7 +133,12 @@ class Entity : public PtrInterface {
 
   // Effective changes made through mutators, and reads through readers.
   std::uint32_t changeCounter() const noexcept { return changeCounter_; }
-  std::uint32_t readCounter() const noexcept { return readCounter_; }
+  std::uint32_t readCounter() const noexcept {
+    if (VFPtrInterface::enableThreadSafePointers) [[unlikely]] {
+      return std::atomic_ref<std::uint32_t>(readCounter_).load(std::memory_order_relaxed);
+    }
+    return readCounter_;
+  }
   ListRaw const& notifieeList() const noexcept { return notifiees_; }
   // The entity's number in the record of live entities: unique in the process and never
   // reused, so a text that names one entity never names a later one. Numbers start at 1.
@@ -141,6 +147,15 @@ class Entity : public PtrInterface {
  protected:
   void kynChangeCounterInc() noexcept { ++changeCounter_; }
   void kynReadCounterInc() const noexcept { ++readCounter_; }
+  // The read counter of an entity that every thread reads, a type or attribute descriptor:
+  // under thread-safe pointers each read counts atomically, as no host serialises them.
+  void kynSharedReadCounterInc() const noexcept {
+    if (VFPtrInterface::enableThreadSafePointers) [[unlikely]] {
+      std::atomic_ref<std::uint32_t>(readCounter_).fetch_add(1, std::memory_order_relaxed);
+    } else {
+      ++readCounter_;
+    }
+  }
 
   // The notification pass: announce is called on every reactor of a snapshot of the list,
   // in list order. A reactor whose handler throws is told onNotificationException(id) and

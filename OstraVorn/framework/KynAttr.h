@@ -32,6 +32,8 @@ class KynConstraint : public Entity {
  protected:
   struct AttrTag {};
   KynConstraint(Name name, AttrTag) noexcept : Entity(std::move(name)), isAttr_(true) {}
+  // Every thread reads the attribute descriptors.
+  void kynReadCounterInc() const noexcept { kynSharedReadCounterInc(); }
 
  private:
   bool isAttr_ = false;

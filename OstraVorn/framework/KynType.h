@@ -143,6 +143,10 @@ class KynType : public Entity {
   // The same through the entity type's own operation; null for a null object.
   Ptr<GenericIf> genericIf(PtrInterface* object, bool readOnly) const;
 
+ protected:
+  // Every thread reads the type descriptors.
+  void kynReadCounterInc() const noexcept { kynSharedReadCounterInc(); }
+
  private:
   friend class KynTypeAttr;
   class Registry;

@@ -62,9 +62,11 @@ class VFPtrInterface {
     return word & CountWord::releaseMask;
   }
   std::uint32_t references() const noexcept { return countWord() & CountWord::references; }
-  // Takes a reference only while another one holds the object, in one step; false, taking
-  // none, for an object that no reference holds (one being made or ending).
-  bool kynReferencesIncUnlessUnreferenced() const noexcept;
+  // Takes a reference only while the object lives, in one step: another reference holds
+  // it and the keep-alive flag is clear. False, taking none, for an object being made, for
+  // one whose last reference has gone (it is ending, even while its last reactors and its
+  // destructors hold it again), and for one made outside Kyn::make, which keeps the flag.
+  bool kynReferencesIncUnlessEnding() const noexcept;
   std::uint32_t countWord() const noexcept {
     if (enableThreadSafePointers) {
       return std::atomic_ref<std::uint32_t>(count_).load();

@@ -4,6 +4,7 @@
 // under ThreadSanitizer too, which reports any access to the record outside its lock.
 #include <OstraVorn/framework/Entity.h>
 #include <OstraVorn/framework/TextForm.h>
+#include <OstraVorn/model/Config.h>
 #include <OstraVorn/platform/runtime/EntityRecord.h>
 
 #include <gtest/gtest.h>
@@ -11,7 +12,10 @@
 #include <atomic>
 #include <cstdint>
 #include <latch>
+#include <optional>
+#include <tests/threads/Host.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,11 +25,7 @@ constexpr int kResolvers = 3;
 constexpr int kRounds = 3000;
 constexpr int kKept = 16;
 
-Kyn::Ptr<Kyn::PtrInterface> resolve(Kyn::String8 const& text) {
-  Kyn::String8::IteratorConst at(text, 0);
-  Kyn::String8::IteratorConst const end(text, static_cast<std::int32_t>(text.size()));
-  return Kyn::sequenceToValueOfPtr(at, end);
-}
+using ThreadTest::resolve;
 
 TEST(EntityRecordThreadsTest, EntitiesComeAndGoWhileOthersAreResolved) {
   Kyn::VFPtrInterface::enableThreadSafePointers = true;
@@ -80,6 +80,41 @@ TEST(EntityRecordThreadsTest, EntitiesComeAndGoWhileOthersAreResolved) {
   for (Kyn::String8 const& text : keptTexts) {
     EXPECT_EQ(resolve(text), nullptr);
   }
+}
+
+// Resolves the entity's own text when it hears that its child went.
+class ChildGoneResolver : public Vorn::Config::Notifiee {
+ public:
+  explicit ChildGoneResolver(Kyn::String8 text) : text_(std::move(text)) {}
+  void onServiceAclTypeVrfMap() override { resolved.push_back(resolve(text_)); }
+  std::vector<Kyn::Ptr<Kyn::PtrInterface>> resolved;
+
+ private:
+  Kyn::String8 text_;
+};
+
+// An ending entity's destructor holds it again while its reactors hear the child go; a
+// text that names it then reads as null, as it will a moment later. The same holds from
+// another thread, which the host test below exercises.
+TEST(EntityRecordThreadsTest, AnEntityWhoseLastReferenceWentIsNotHandedOut) {
+  std::optional<Kyn::Ptr<Vorn::Config>> config(Kyn::make<Vorn::Config>(Kyn::Name("ending")));
+  (*config)->serviceAclTypeVrfMapIs("acl");
+  Kyn::String8 const text = Kyn::valueToStrepOfRawPtr(config->ptr());
+  auto const reactor = Kyn::make<ChildGoneResolver>(text);
+  reactor->isRegisteredNotifieeIs(true);
+  reactor->notifierIs(*config);
+  reactor->isWeakReferenceIs(true);
+
+  // While it lives, a change of the child is heard with the entity resolvable.
+  (*config)->serviceAclTypeVrfMapIs("other");
+  ASSERT_EQ(reactor->resolved.size(), 1u);
+  EXPECT_EQ(reactor->resolved.front(), *config);
+  reactor->resolved.clear();
+
+  config.reset();
+  ASSERT_EQ(reactor->resolved.size(), 1u);
+  EXPECT_EQ(reactor->resolved.front(), nullptr);
+  EXPECT_EQ(resolve(text), nullptr);
 }
 
 }  // namespace

@@ -18,6 +18,19 @@ DemuxerManager& globalNboAttrLogDemuxerManager() noexcept {
   return manager;
 }
 
+Demuxer::AdaptersGuard::AdaptersGuard(Demuxer const& demuxer)
+    : locked_(PtrInterface::enableThreadSafePointers ? &demuxer.adaptersLock_ : nullptr) {
+  if (locked_ != nullptr) {
+    locked_->lock();
+  }
+}
+
+Demuxer::AdaptersGuard::~AdaptersGuard() {
+  if (locked_ != nullptr) {
+    locked_->unlock();
+  }
+}
+
 Demuxer::Demuxer(Ptr<Out> out, Ptr<In> in) : out_(std::move(out)), in_(std::move(in)) {
   if (!out_ || !in_) {
     throwInternalException("a demultiplexer needs an output and an input");
@@ -30,17 +43,11 @@ Demuxer::Demuxer(Ptr<Out> out, Ptr<In> in) : out_(std::move(out)), in_(std::move
     at = &(*at)->managerNext_;
   }
   *at = this;
+  managed_ = true;
 }
 
 Demuxer::~Demuxer() {
-  {
-    std::lock_guard const guard(managerLock());
-    Demuxer** at = &globalNboAttrLogDemuxerManager().first_;
-    while (*at != this) {
-      at = &(*at)->managerNext_;
-    }
-    *at = managerNext_;
-  }
+  managerDel();
   in_->demuxerIs(nullptr);
   flushQueue_.clear();
   // The flow-ins free what they hold; then the adapters go, and with them their reactors.
@@ -52,18 +59,55 @@ Demuxer::~Demuxer() {
   }
 }
 
+void Demuxer::managerDel() noexcept {
+  std::lock_guard const guard(managerLock());
+  if (!std::exchange(managed_, false)) {
+    return;
+  }
+  Demuxer** at = &globalNboAttrLogDemuxerManager().first_;
+  while (*at != this) {
+    at = &(*at)->managerNext_;
+  }
+  *at = managerNext_;
+  managerNext_ = nullptr;
+}
+
+void Demuxer::end() {
+  {
+    AdaptersGuard const guard(*this);
+    ended_ = true;
+  }
+  managerDel();
+}
+
+bool Demuxer::ended() const {
+  AdaptersGuard const guard(*this);
+  return ended_;
+}
+
 Ptr<StreamAdapter> Demuxer::reactor(EntityId const& id) const {
+  AdaptersGuard const guard(*this);
   auto const found = adapters_.find(id);
   return found == adapters_.end() ? nullptr : found->second;
 }
 
+void Demuxer::reactorIs(EntityId const& id, Ptr<StreamAdapter> adapter) {
+  AdaptersGuard const guard(*this);
+  adapters_[id] = std::move(adapter);
+}
+
 Ptr<StreamAdapter> Demuxer::reactorDel(EntityId const& id) {
+  // Only this demultiplexer's own thread changes the table, so it reads it unlocked.
   auto const found = adapters_.find(id);
   if (found == adapters_.end()) {
     return nullptr;
   }
-  Ptr<StreamAdapter> adapter = std::move(found->second);
-  adapters_.erase(found);
+  Ptr<StreamAdapter> adapter;
+  {
+    AdaptersGuard const guard(*this);
+    adapter = std::move(found->second);
+    adapters_.erase(found);
+  }
   flowInDel(id);
   std::erase(flushQueue_, adapter);
   adapter->demuxer_ = nullptr;
@@ -190,6 +234,52 @@ void Demuxer::flushQueueIs(StreamAdapter* adapter, bool first) {
     flushQueue_.insert(flushQueue_.begin(), std::move(held));
   } else {
     flushQueue_.push_back(std::move(held));
+  }
+}
+
+DemuxerManager::NboDemuxerIterator DemuxerManager::nboDemuxerIterator() const {
+  std::vector<Ptr<Demuxer>> demuxers;
+  std::lock_guard const guard(managerLock());
+  for (Demuxer* at = first_; at != nullptr; at = at->managerNext_) {
+    // One whose last reference has gone is ending on another thread; it is not taken.
+    if (at->kynReferencesIncUnlessEnding()) {
+      demuxers.emplace_back(at);
+      at->kynDropReference();  // the pointer holds the reference taken above
+    }
+  }
+  return NboDemuxerIterator(std::move(demuxers));
+}
+
+DemuxerManager::NboDemuxerIterator::NboDemuxerIterator(std::vector<Ptr<Demuxer>> demuxers)
+    : demuxers_(std::move(demuxers)) {
+  settle();
+}
+
+DemuxerManager::NboDemuxerIterator::~NboDemuxerIterator() { leave(); }
+
+void DemuxerManager::NboDemuxerIterator::advance() {
+  leave();
+  ++at_;
+  settle();
+}
+
+void DemuxerManager::NboDemuxerIterator::settle() {
+  for (; at_ < demuxers_.size(); ++at_) {
+    Demuxer const& demuxer = *demuxers_[at_];
+    if (PtrInterface::enableThreadSafePointers) {
+      locked_ = &demuxer.adaptersLock_;
+      locked_->lock();
+    }
+    if (!demuxer.ended_) {
+      return;
+    }
+    leave();
+  }
+}
+
+void DemuxerManager::NboDemuxerIterator::leave() noexcept {
+  if (locked_ != nullptr) {
+    std::exchange(locked_, nullptr)->unlock();
   }
 }
 

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -44,6 +45,11 @@ class Demuxer : public PtrInterface {
   // manager until it ends.
   Demuxer(Ptr<Out> out, Ptr<In> in);
   ~Demuxer() override;
+
+  // Ends the demultiplexer's part in the process before its owner lets go of it: it leaves
+  // the manager, and a walk over the manager that holds it already passes over it.
+  void end();
+  bool ended() const;
 
   Ptr<Out> const& out() const noexcept { return out_; }
   Ptr<In> const& in() const noexcept { return in_; }
@@ -120,6 +126,24 @@ class Demuxer : public PtrInterface {
   friend class ::Kyn::StreamAdapter;
   friend class DemuxerManager;
 
+  // Under thread-safe pointers, another thread's walk over the manager reads the adapters
+  // of this demultiplexer: their table changes under this lock, and the walk holds it
+  // while it stands here. Without thread safety it takes nothing.
+  class AdaptersGuard {
+   public:
+    explicit AdaptersGuard(Demuxer const& demuxer);
+    ~AdaptersGuard();
+    AdaptersGuard(AdaptersGuard const&) = delete;
+    AdaptersGuard& operator=(AdaptersGuard const&) = delete;
+
+   private:
+    std::recursive_mutex* locked_;
+  };
+  // Binds an adapter to an id, replacing what the id held.
+  void reactorIs(EntityId const& id, Ptr<StreamAdapter> adapter);
+  // Takes the demultiplexer out of the manager's list, if it is still there.
+  void managerDel() noexcept;
+
   // raiseError's work once something is held.
   void raiseHeldError();
 
@@ -148,22 +172,41 @@ class Demuxer : public PtrInterface {
   StreamAdapter const* applyingAdapter_ = nullptr;
   AttributeId applyingId_ = 0;
   Demuxer* managerNext_ = nullptr;
+  bool managed_ = false;
+  bool ended_ = false;
+  mutable std::recursive_mutex adaptersLock_;
 };
 
 // Every demultiplexer of the process, in the order they were made.
 class DemuxerManager {
  public:
+  // A walk over the demultiplexers that were in the manager when it began, each held
+  // counted, so that one that ends meanwhile, on this thread or another, stays readable.
+  // It stands only on demultiplexers that have not ended: one whose owner ends it during
+  // the walk is passed over from then on. Under thread-safe pointers it holds the lock of
+  // the one it stands on, so that another thread cannot change that one's adapters while
+  // the walk reads them, nor let one go that the walk holds.
   class NboDemuxerIterator {
    public:
-    explicit NboDemuxerIterator(Demuxer* at) noexcept : at_(at) {}
-    Demuxer* operator*() const noexcept { return at_; }
-    explicit operator bool() const noexcept { return at_ != nullptr; }
-    void advance() noexcept { at_ = at_->managerNext_; }
+    explicit NboDemuxerIterator(std::vector<Ptr<Demuxer>> demuxers);
+    ~NboDemuxerIterator();
+    NboDemuxerIterator(NboDemuxerIterator const&) = delete;
+    NboDemuxerIterator& operator=(NboDemuxerIterator const&) = delete;
+
+    Demuxer* operator*() const noexcept { return demuxers_[at_].ptr(); }
+    explicit operator bool() const noexcept { return at_ < demuxers_.size(); }
+    void advance();
 
    private:
-    Demuxer* at_;
+    // Stands on the first demultiplexer from the current position on that has not ended.
+    void settle();
+    void leave() noexcept;
+
+    std::vector<Ptr<Demuxer>> demuxers_;
+    std::size_t at_ = 0;
+    std::recursive_mutex* locked_ = nullptr;
   };
-  NboDemuxerIterator nboDemuxerIterator() const noexcept { return NboDemuxerIterator(first_); }
+  NboDemuxerIterator nboDemuxerIterator() const;
 
  private:
   friend class Demuxer;

@@ -28,6 +28,9 @@ Peer::Peer(String8 peerName, std::uint32_t bufferBytes)
 }
 
 Peer::~Peer() {
+  // A walk over the process's logs that is under way, here or on another thread, passes
+  // over this one from now on.
+  demuxer_->end();
   demuxer_->introducedIs(nullptr);
   // Each adapter leaves the log and its output, so that one that someone else still holds
   // writes nothing; the last reference to the others goes with the list, and with it their
@@ -107,14 +110,21 @@ void Peer::sent(std::size_t count) {
 }
 
 void Peer::received(std::span<std::byte const> bytes) {
+  // A reactor that hears a change may end this Peer; the log then stops here, and nothing
+  // of the Peer is touched again.
+  Ptr<NboAttrLog::In> const in = in_;
+  Ptr<NboAttrLog::Demuxer> const demuxer = demuxer_;
   // Broken framing raises here, and at every later call.
-  in_->received(bytes);
+  in->received(bytes);
   // A message that is refused raises; the input has made it current, so the next call
   // skips it and goes on with the bytes after it.
-  while (in_->nextMessage()) {
-    demuxer_->deliver();
+  while (in->nextMessage()) {
+    demuxer->deliver();
+    if (demuxer->ended()) {
+      return;
+    }
   }
-  demuxer_->raiseError();
+  demuxer->raiseError();
 }
 
 }  // namespace Kyn

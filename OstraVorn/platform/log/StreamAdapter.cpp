@@ -120,7 +120,7 @@ void StreamAdapter::doEntityIdIs(EntityId const& id, NboAttrLog::Demuxer* demuxe
   kynFlowOutIs(nullptr);
   entityId_ = id;
   demuxer_ = demuxer;
-  demuxer->adapters_[id] = hold;
+  demuxer->reactorIs(id, hold);
 }
 
 // NOLINTNEXTLINE(readability-convert-member-functions-to-static): the parent's operation

@@ -80,8 +80,8 @@ Ptr<Entity> EntityRecord::entity(std::uint64_t serial) {
   std::lock_guard const lock(state.mutex);
   for (Entity* member = state.bucketOf(serial); member != nullptr; member = member->recordNext_) {
     if (member->serial_ == serial) {
-      // An entity without references is being made or is ending: it is not handed out.
-      if (!member->kynReferencesIncUnlessUnreferenced()) {
+      // An entity being made or ending is not handed out, though it is still recorded.
+      if (!member->kynReferencesIncUnlessEnding()) {
         return nullptr;
       }
       Ptr<Entity> found(member);

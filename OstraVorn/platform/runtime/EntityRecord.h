@@ -24,10 +24,11 @@ class EntityRecord {
   static void entityDel(Entity& entity) noexcept;
 
   // The entity of that serial number with one reference taken for the caller, or null: for
-  // a number that was never given, for an entity that has ended, and for one that no
-  // counted reference holds, which is one still being made or already ending. The test of
-  // the count and the new reference are one step, so another thread that drops the last
-  // reference meanwhile either ends the entity first or leaves it to the caller.
+  // a number that was never given, for an entity that has ended, for one still being made,
+  // and for one whose last reference has gone, even while its last reactors and its
+  // destructors hold it again. The test of the count and the new reference are one step, so
+  // another thread that drops the last reference meanwhile either ends the entity first or
+  // leaves it to the caller.
   static Ptr<Entity> entity(std::uint64_t serial);
 
   // The number of entities in the record.

@@ -13,9 +13,12 @@ void VFPtrInterface::operator delete(void* object, std::size_t size) noexcept {
   ::operator delete(object);
 }
 
-bool VFPtrInterface::kynReferencesIncUnlessUnreferenced() const noexcept {
+bool VFPtrInterface::kynReferencesIncUnlessEnding() const noexcept {
+  auto const live = [](std::uint32_t word) {
+    return (word & CountWord::references) != 0 && (word & CountWord::keepAlive) == 0;
+  };
   if (!enableThreadSafePointers) {
-    if ((count_ & CountWord::references) == 0) {
+    if (!live(count_)) {
       return false;
     }
     ++count_;
@@ -23,7 +26,7 @@ bool VFPtrInterface::kynReferencesIncUnlessUnreferenced() const noexcept {
   }
   std::atomic_ref<std::uint32_t> word(count_);
   std::uint32_t seen = word.load();
-  while ((seen & CountWord::references) != 0) {
+  while (live(seen)) {
     if (word.compare_exchange_weak(seen, seen + 1)) {
       return true;
     }
