@@ -206,8 +206,9 @@ class IncomingMessage {
     if (adapter_.hasUnifiedEntityId()) {
       for (auto at = NboAttrLog::globalNboAttrLogDemuxerManager().nboDemuxerIterator(); at;
            at.advance()) {
-        Ptr<StreamAdapter> const matching = (*at)->reactor(adapter_.entityId());
-        if (matching && matching->kynNotifierEntity() == &entity_) {
+        // Looked up and matched under that log's lock; the reactors run outside it.
+        Ptr<StreamAdapter> const matching = (*at)->reactorOf(adapter_.entityId(), entity_);
+        if (matching) {
           AdapterFlagScope const applied(*matching, AttrLogFlag::syncModeApplied, true);
           matching->syncModeIs(mode);
         }

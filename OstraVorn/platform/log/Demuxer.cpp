@@ -91,6 +91,15 @@ Ptr<StreamAdapter> Demuxer::reactor(EntityId const& id) const {
   return found == adapters_.end() ? nullptr : found->second;
 }
 
+Ptr<StreamAdapter> Demuxer::reactorOf(EntityId const& id, Entity const& entity) const {
+  AdaptersGuard const guard(*this);
+  auto const found = adapters_.find(id);
+  if (ended_ || found == adapters_.end() || found->second->kynNotifierEntity() != &entity) {
+    return nullptr;
+  }
+  return found->second;
+}
+
 void Demuxer::reactorIs(EntityId const& id, Ptr<StreamAdapter> adapter) {
   AdaptersGuard const guard(*this);
   adapters_[id] = std::move(adapter);
@@ -255,31 +264,14 @@ DemuxerManager::NboDemuxerIterator::NboDemuxerIterator(std::vector<Ptr<Demuxer>>
   settle();
 }
 
-DemuxerManager::NboDemuxerIterator::~NboDemuxerIterator() { leave(); }
-
 void DemuxerManager::NboDemuxerIterator::advance() {
-  leave();
   ++at_;
   settle();
 }
 
 void DemuxerManager::NboDemuxerIterator::settle() {
-  for (; at_ < demuxers_.size(); ++at_) {
-    Demuxer const& demuxer = *demuxers_[at_];
-    if (PtrInterface::enableThreadSafePointers) {
-      locked_ = &demuxer.adaptersLock_;
-      locked_->lock();
-    }
-    if (!demuxer.ended_) {
-      return;
-    }
-    leave();
-  }
-}
-
-void DemuxerManager::NboDemuxerIterator::leave() noexcept {
-  if (locked_ != nullptr) {
-    std::exchange(locked_, nullptr)->unlock();
+  while (at_ < demuxers_.size() && demuxers_[at_]->ended()) {
+    ++at_;
   }
 }
 

@@ -56,6 +56,9 @@ class Demuxer : public PtrInterface {
 
   // The adapter bound to an entity id, or null.
   Ptr<StreamAdapter> reactor(EntityId const& id) const;
+  // The adapter bound to an entity id if it is `entity`'s, or null; any thread may ask,
+  // as the table is read under its lock.
+  Ptr<StreamAdapter> reactorOf(EntityId const& id, Entity const& entity) const;
   // Unbinds and returns the adapter of an id, dropping its record and flow-in.
   Ptr<StreamAdapter> reactorDel(EntityId const& id);
   // Every adapter bound here, in no particular order.
@@ -127,8 +130,9 @@ class Demuxer : public PtrInterface {
   friend class DemuxerManager;
 
   // Under thread-safe pointers, another thread's walk over the manager reads the adapters
-  // of this demultiplexer: their table changes under this lock, and the walk holds it
-  // while it stands here. Without thread safety it takes nothing.
+  // of this demultiplexer: their table and the ended mark change under this lock, which is
+  // held only while they are read or changed, never while a reactor runs. Without thread
+  // safety it takes nothing.
   class AdaptersGuard {
    public:
     explicit AdaptersGuard(Demuxer const& demuxer);
@@ -183,13 +187,12 @@ class DemuxerManager {
   // A walk over the demultiplexers that were in the manager when it began, each held
   // counted, so that one that ends meanwhile, on this thread or another, stays readable.
   // It stands only on demultiplexers that have not ended: one whose owner ends it during
-  // the walk is passed over from then on. Under thread-safe pointers it holds the lock of
-  // the one it stands on, so that another thread cannot change that one's adapters while
-  // the walk reads them, nor let one go that the walk holds.
+  // the walk is passed over from then on. It holds no lock: the walk reads another
+  // thread's demultiplexer only through `reactorOf`, which takes that one's lock for the
+  // lookup alone, so no reactor runs under a lock.
   class NboDemuxerIterator {
    public:
     explicit NboDemuxerIterator(std::vector<Ptr<Demuxer>> demuxers);
-    ~NboDemuxerIterator();
     NboDemuxerIterator(NboDemuxerIterator const&) = delete;
     NboDemuxerIterator& operator=(NboDemuxerIterator const&) = delete;
 
@@ -200,11 +203,9 @@ class DemuxerManager {
    private:
     // Stands on the first demultiplexer from the current position on that has not ended.
     void settle();
-    void leave() noexcept;
 
     std::vector<Ptr<Demuxer>> demuxers_;
     std::size_t at_ = 0;
-    std::recursive_mutex* locked_ = nullptr;
   };
   NboDemuxerIterator nboDemuxerIterator() const;
 
