@@ -248,6 +248,27 @@ TYPED_TEST(PeerEntityTest, AdoptedEntityLosesWhatThePublisherDoesNotHave) {
   expectSame(*source, *stale);
 }
 
+// Adopted entities are told apart by type as well as by name: each of two of one name is the
+// copy of its own type.
+TEST(PeerTest, AdoptedEntitiesOfOneNameAreToldApartByType) {
+  Peer a("b");
+  Peer b("a");
+  Link link(a, b);
+  Ptr<Vorn::Config> const config = Kyn::make<Vorn::Config>(Kyn::Name("vorn"));
+  Ptr<Vorn::StreamingStatus> const status = Kyn::make<Vorn::StreamingStatus>(Kyn::Name("vorn"));
+  config->enabledIs(Vorn::enabledByCli);
+  status->clientHostnamesIs(1, String8("host"));
+  Ptr<Vorn::Config> const myConfig = Kyn::make<Vorn::Config>(Kyn::Name("vorn"));
+  Ptr<Vorn::StreamingStatus> const myStatus = Kyn::make<Vorn::StreamingStatus>(Kyn::Name("vorn"));
+  b.adopt(myConfig);
+  b.adopt(myStatus);
+  a.publish(config);
+  a.publish(status);
+  link.settle();
+  EXPECT_EQ(myConfig->enabled(), Vorn::enabledByCli);
+  EXPECT_EQ(text(myStatus->clientHostnames(1)), "host");
+}
+
 // The id of an entity's adapter on a Peer, as that Peer sees it.
 EntityId idOn(Peer const& peer, Kyn::Entity const& entity) {
   for (Ptr<Kyn::StreamAdapter> const& adapter : peer.demuxer().reactors()) {

@@ -29,6 +29,7 @@ using Vorn::Config;
 
 constexpr int kChurners = 3;
 constexpr int kReceiverRounds = 400;
+constexpr int kMaxRounds = 400'000;
 
 // Reads maxConnections by name through a wrapper of the entity, as reflection does.
 class ByName {
@@ -87,7 +88,12 @@ void receive(Shared& shared) {
   String8 const copyText = Kyn::valueToStrepOfRawPtr(copy.ptr());
 
   shared.start.arrive_and_wait();
-  for (int round = 0; round < kReceiverRounds; ++round) {
+  // Its rounds, and then as many more as it takes the churners to have been met, however
+  // the threads are scheduled; bounded, so that a thread that never runs fails the test.
+  auto const metTheOthers = [&shared] {
+    return shared.churns.load() > kChurners && shared.foreignResolved.load() > 0;
+  };
+  for (int round = 0; round < kReceiverRounds || (!metTheOthers() && round < kMaxRounds); ++round) {
     // The member sent since the last resend goes when the next one ends.
     source->portConfigIs(Vorn::PortConfig(String8(Kyn::format("et%d", round))));
     ThreadTest::settle(a, b);

@@ -12,16 +12,12 @@ Peer::Peer(String8 peerName, std::uint32_t bufferBytes)
   out_->reverseLogIs(in_);
   demuxer_ = make<NboAttrLog::Demuxer>(out_, in_);
   demuxer_->introducedIs([this](String8 const& type, Name const& name, Bits& bits) -> Ptr<Entity> {
-    auto const found = adopted_.find(name);
+    // Without an adopted entity of that type and name, the type's descriptor makes the copy.
+    auto const found = adopted_.find(std::pair(type, String8(name)));
     if (found == adopted_.end()) {
       return nullptr;
     }
     auto const& [entity, adoptedBits] = found->second;
-    // One of another type cannot hold the copy; the type's descriptor makes one that can.
-    KynType const* const entityType = entity->fwkType();
-    if (entityType == nullptr || entityType->qualifiedName() != type) {
-      return nullptr;
-    }
     bits = adoptedBits;
     return entity;
   });
@@ -70,7 +66,11 @@ void Peer::adopt(Ptr<Entity> const& entity, Bits bits) {
   if (!entity) {
     throwRangeException("Peer::adopt of a null entity");
   }
-  adopted_.insert_or_assign(String8(entity->name()), std::pair(entity, bits));
+  // An entity without a descriptor is never introduced, so it is kept under no type at all.
+  KynType const* const entityType = entity->fwkType();
+  String8 type = entityType == nullptr ? String8() : entityType->qualifiedName();
+  adopted_.insert_or_assign(std::pair(std::move(type), String8(entity->name())),
+                            std::pair(entity, bits));
   demuxer_->raiseError();
 }
 

@@ -49,7 +49,8 @@ class Peer {
   // Introduces the entity, sends all of it, then every change. A second call for the same
   // entity only replaces its notification bits.
   void publish(Ptr<Entity> const& entity, Bits bits = {});
-  // The entity to use when the other end introduces one of its type and name.
+  // The entity to use when the other end introduces one of its type and name; a second
+  // call for the same type and name replaces the first, one of another type stands beside it.
   void adopt(Ptr<Entity> const& entity, Bits bits = {});
   // The entity of that name on this log, published here or by the other end; null if none.
   Ptr<Entity> entity(Name const& name) const;
@@ -69,7 +70,8 @@ class Peer {
   Ptr<NboAttrLog::Out> out_;
   Ptr<NboAttrLog::In> in_;
   Ptr<NboAttrLog::Demuxer> demuxer_;
-  std::map<String8, std::pair<Ptr<Entity>, Bits>> adopted_;
+  // By qualified type name, then by name.
+  std::map<std::pair<String8, String8>, std::pair<Ptr<Entity>, Bits>> adopted_;
 };
 
 }  // namespace Kyn
