@@ -390,12 +390,12 @@ class IncomingMessage {
       return;
     }
     if (held && (held->iter() != nullptr || held->idx() != nullptr)) {
-      // The other end aborts an unfinished value before it starts another.
+      // The other end aborts an unfinished value before it starts another, so these bytes
+      // are not the stream that the log was reading; and the pieces of the new value that
+      // follow, read without this first one, would make a value that nobody set.
       dropPartialString(*held, held->aid());
-      throwInternalException(
-          format("attribute log: a value in pieces of attribute %d began while another was "
-                 "unfinished; both are dropped",
-                 A::id));
+      in_.breakWith(
+          format("a value in pieces of attribute %d began while another was unfinished", A::id));
     }
     Ptr<NboAttrLog::FlowIn> const flowIn = demuxer().flowInIs(adapter_.entityId());
     NboAttrLog::kynFlowInIdxEnq(flowIn, key);

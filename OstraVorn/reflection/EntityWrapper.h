@@ -394,13 +394,17 @@ class VORN_INTERNAL EntityWrapper : public Kyn::GenericIfEntity {
     onAttribute(A::id);
   }
   // One member of a keyed collection or view: its key is kept in the deferral pair, whose
-  // count the queue raises when it takes the change over.
+  // count the queue raises when it takes the change over. A change told at once (during a
+  // replay, say) leaves the key of one that still waits for its own.
   template <class A>
   void kynMemberChanged(typename A::Key const& key) {
     Kyn::Ptr<EntityWrapper> const hold(this);
     auto& pair = adapter_.ptr()->*A::deferral;
-    pair.lastKey = key;
-    if (kynOnAttribute(A::id, &pair.count)) {
+    bool const deferred = kynOnAttribute(A::id, &pair.count);
+    if (deferred || pair.count == 0) {
+      pair.lastKey = key;
+    }
+    if (deferred) {
       return;
     }
     Kyn::Ptr<GenericIf const> const wrappedKey = wrapped<typename A::Key>(key, isReadOnly());

@@ -323,6 +323,58 @@ TEST_F(Bridge, DroppingTheQueueReleasesItsWaitingWrappers) {
   EXPECT_EQ(staying->heard, std::vector<AttributeId>{streamingId});
 }
 
+// A member's change told at once while another member of its collection waits (a reactor
+// changes it during the replay, or the queue has stopped deferring) is told with its own key,
+// and the waiting change is still replayed with its key, not the later one's.
+TEST_F(Bridge, AChangeToldAtOnceLeavesTheKeyThatWaits) {
+  struct Case {
+    char const* what;
+    std::function<void(Bridge&)> changeOther;
+  };
+  auto const changeM2 = [](Bridge& bridge) {
+    bridge.entity->mirrorDestIntfIs(Kyn::String8("m2"), true);
+  };
+  std::vector<Case> const cases = {
+      {"a reactor changes it during the replay",
+       [changeM2](Bridge& bridge) {
+         bridge.hearing->react = [&bridge, changeM2](AttributeId id) {
+           if (id == portConfigId) {
+             changeM2(bridge);
+           }
+         };
+       }},
+      {"the queue no longer defers",
+       [changeM2](Bridge& bridge) {
+         bridge.queue->deferringIs(false);
+         changeM2(bridge);
+       }},
+  };
+  // Each id heard beside its key.
+  queue->activity().redispatchHookIs(nullptr);
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    hearing->react = nullptr;
+    entity = Kyn::make<Config>(Kyn::Name("config"));
+    wrapper = wrap(entity);
+    wrapper->genericReactorIs(hearing);
+    wrapper->notificationQueueIs(queue);
+    queue->deferringIs(true);
+    entity->portConfigIs(Vorn::PortConfig(Kyn::String8("eth1")));
+    entity->mirrorDestIntfIs(Kyn::String8("m1"), true);
+    hearing->heard.clear();
+    hearing->keys.clear();
+    c.changeOther(*this);
+    queue->run();
+    std::vector<std::string> told;
+    for (std::size_t at = 0; at < hearing->heard.size(); ++at) {
+      if (hearing->heard[at] == mirrorDestIntfId) {
+        told.push_back(hearing->keys[at]);
+      }
+    }
+    EXPECT_EQ(told, (std::vector<std::string>{"'m2'", "'m1'"}));
+  }
+}
+
 // However a queue lets a waiting wrapper go without replaying all that waited, nothing of
 // it stays deferred: the next change of one member, deferred on a new queue, is replayed
 // alone and with its key, not merged with what waited before.

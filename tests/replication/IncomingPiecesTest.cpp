@@ -111,19 +111,20 @@ TEST_F(PiecesTest, AbortBetweenPiecesDropsWhatCameBefore) {
   EXPECT_EQ(streaming->clientHostnames(7), String8("uvwxyz"));
 }
 
-// A well-behaved peer aborts an unfinished value before it starts another.
-TEST_F(PiecesTest, SecondUnfinishedValueIsAProtocolError) {
+// A well-behaved peer aborts an unfinished value before it starts another, so a second one
+// means that the bytes are not the stream the log was reading. The log ends: the new value's
+// last piece, read on its own, would be a value that nobody set.
+TEST_F(PiecesTest, SecondUnfinishedValueEndsTheLog) {
   apply(log, *adapter, pieces<std::uint16_t>(258, 7, "abcdef", 3)[0]);
   std::vector<Bytes> const other = pieces<std::uint16_t>(258, 8, "uvwxyz", 3);
+  ASSERT_EQ(other.size(), 2u);
   EXPECT_NE(raised<Kyn::InternalException>([&] { apply(log, *adapter, other[0]); }), "(none)");
   EXPECT_EQ(flowIn(), "empty");
-  EXPECT_EQ(streaming->clientHostnames().size(), 0u);
   EXPECT_FALSE(adapter->flag(Flag::busy));
+  EXPECT_TRUE(log.in->broken());
 
-  // The log goes on: the next value arrives whole.
-  apply(log, *adapter, other[0]);
-  apply(log, *adapter, other[1]);
-  EXPECT_EQ(streaming->clientHostnames(8), String8("uvwxyz"));
+  EXPECT_NE(raised<Kyn::InternalException>([&] { apply(log, *adapter, other[1]); }), "(none)");
+  EXPECT_EQ(streaming->clientHostnames().size(), 0u);
 }
 
 // The byte count that comes with a piece bounds its reading, and must lie inside it.

@@ -531,6 +531,10 @@ TEST(PeerTest, AMessageThatCannotBeTakenChangesNothing) {
        [](Out& out, EntityId const&) {
          introduction(out, "Vorn::Config", "ghost", {3, 1});
        }},
+      {"an introduction of the adopted copy under another id", true,
+       [](Out& out, EntityId const&) {
+         introduction(out, "Vorn::Config", "x", {5, 0});
+       }},
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.what);
@@ -574,10 +578,6 @@ TEST(PeerTest, AnIntroductionThatContradictsABindingEndsThePeer) {
     std::function<void(Out&, EntityId const& copy)> write;
   };
   std::vector<Row> const rows = {
-      {"the copy under another id",
-       [](Out& out, EntityId const&) {
-         introduction(out, "Vorn::Config", "x", {5, 0});
-       }},
       {"another entity under the copy's id",
        [](Out& out, EntityId const& copy) { introduction(out, "Vorn::Config", "y", copy); }},
       {"an entity of another type under the copy's id",
@@ -611,6 +611,40 @@ TEST(PeerTest, AnIntroductionThatContradictsABindingEndsThePeer) {
     EXPECT_EQ(copyOf<Vorn::Config>(b, "x"), copy);
     EXPECT_FALSE(b.entity(Kyn::Name("y")));
   }
+}
+
+// The other end may end an entity and make another of the same name. Where the host adopted
+// the copy under that name, the new entity cannot be bound to it, since the copy is on the
+// log under the first one's id: its introduction is refused, and the Peer goes on with the
+// other entities.
+TEST(PeerTest, AnEntityMadeAnewUnderAnAdoptedNameIsRefusedAndThePeerGoesOn) {
+  Peer a("b");
+  Peer b("a");
+  Link link(a, b);
+  Ptr<Vorn::PlatformStatus> const other =
+      Kyn::make<Vorn::PlatformStatus>(Kyn::Name("platformStatus"));
+  a.publish(other);
+  Ptr<Vorn::Config> first = Kyn::make<Vorn::Config>(Kyn::Name("x"));
+  first->maxConnectionsIs(1);
+  a.publish(first);
+  link.settle();
+  Ptr<Vorn::Config> const copy = copyOf<Vorn::Config>(b, "x");
+  ASSERT_TRUE(copy);
+  b.adopt(copy);
+  first = nullptr;
+
+  Ptr<Vorn::Config> const second = Kyn::make<Vorn::Config>(Kyn::Name("x"));
+  second->maxConnectionsIs(2);
+  a.publish(second);
+  EXPECT_THROW(link.settle(), Kyn::InternalException);
+  EXPECT_FALSE(b.demuxer().in()->broken());
+  link.settle();
+  EXPECT_EQ(copy->maxConnections(), 1);
+
+  other->featureActivatedIs(!other->featureActivated());
+  link.settle();
+  EXPECT_EQ(copyOf<Vorn::PlatformStatus>(b, "platformStatus")->featureActivated(),
+            other->featureActivated());
 }
 
 TEST(PeerTest, BrokenFramingEndsThePeer) {

@@ -263,13 +263,12 @@ void Demuxer::introduce() {
   if (Ptr<Entity::KynNboAttrLogSa> const present = entity->kynNboAttrLogSa(Ptr<Out const>(out_));
       present && reactor(present->entityId()) == present) {
     // The entity is on this log already, under another id; binding it anew would cut it.
-    // Under an id of the other end's, the other end gave it that id before: this is not
-    // the stream that the log was reading.
-    String8 const reason = "entity introduction: " + entity->fullName() + " is on this log already";
-    if (!ownsId(present->entityId())) {
-      in_->breakWith(reason);
-    }
-    throwInternalException(reason);
+    // That contradicts nothing that the other end said: an entity that the host adopted
+    // under a name stands for whichever of the other end's entities comes with that name,
+    // and the other end may end one and make another of the same name. The id stays free,
+    // so the new entity's messages are skipped.
+    throwInternalException("entity introduction: " + entity->fullName() +
+                           " is on this log already");
   }
   Ptr<Entity::KynNboAttrLogSa> const adapter = entity->kynNboAttrLogSaIs(bits, 1, out_, nullptr);
   adapter->doEntityIdIs(id, this, true);

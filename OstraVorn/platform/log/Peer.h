@@ -13,7 +13,8 @@
 // kept and raised by the Peer's next call; received() raises the error of a refused message,
 // keeps the bytes after it and goes on with them at the next call. Broken framing ends the
 // Peer: that call and every later one raise; so do received bytes that contradict what the
-// Peer read before (an introduction of an id that the other end gave another entity before).
+// Peer read before (an introduction of an id that the other end gave another entity before,
+// or a string in pieces begun while another of the entity is unfinished).
 //
 // One Peer serves one link. When the link drops, make both ends anew: the new Peers send
 // every entity whole. A host that keeps its Peer while the other end starts anew gets a Peer
