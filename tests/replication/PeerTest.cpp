@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -444,6 +445,61 @@ TEST(PeerTest, ChangesBehindAStalledReaderCostNoMemory) {
   EXPECT_FALSE(copy->mirrorDestIntf(String8("Po1")));
   EXPECT_EQ(copy->qLenInterval().value(), 200u);
   expectSame(*source, *copy);
+}
+
+// An entity that changes faster than the link carries (40 KB of hostnames a tick over a
+// link and a buffer of 32 KiB) holds back no change of another entity on the same Peer:
+// every entity that owes something gets its turn.
+TEST(PeerTest, ABusyEntityHoldsBackNoOtherEntity) {
+  constexpr std::size_t linkBytes = 32 * 1024;
+  Peer a("b", linkBytes);
+  Peer b("a");
+  Link link(a, b);
+  Ptr<Vorn::StreamingStatus> const busy =
+      Kyn::make<Vorn::StreamingStatus>(Kyn::Name("streamingStatus"));
+  Ptr<Vorn::Config> const quiet = Kyn::make<Vorn::Config>(Kyn::Name("config"));
+  a.publish(busy);
+  a.publish(quiet);
+  link.settle();
+  Ptr<Vorn::Config> const copy = copyOf<Vorn::Config>(b, "config");
+  ASSERT_TRUE(copy);
+  Ptr<Kyn::Entity::KynNboAttrLogSa> const busyAdapter =
+      busy->kynNboAttrLogSa(Ptr<Out const>(a.out()));
+  ASSERT_TRUE(busyAdapter);
+
+  // One tick: the busy entity rewrites its hostnames, the host sends what the link carries.
+  int tick = 0;
+  auto const exchange = [&] {
+    ++tick;
+    for (std::uint16_t key = 0; key < 4; ++key) {
+      busy->clientHostnamesIs(key, longText(10000, static_cast<char>('a' + (tick + key) % 26)));
+    }
+    std::span<std::byte const> const bytes = a.pending();
+    std::size_t const cut = std::min(bytes.size(), linkBytes);
+    std::vector<std::byte> const piece(bytes.begin(),
+                                       bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+    a.sent(cut);
+    b.received(piece);
+  };
+  // The busy entity owes more than the link carries, from the first tick on.
+  while (tick < 20) {
+    exchange();
+    ASSERT_TRUE(busyAdapter->flowOut()) << "tick " << tick;
+  }
+  for (std::uint16_t round = 1; round <= 3; ++round) {
+    // Made while the output is full, the change waits for the flush.
+    static_cast<void>(a.pending());
+    quiet->maxConnectionsIs(round);
+    int const changedAt = tick;
+    while (copy->maxConnections() != round && tick < changedAt + 100) {
+      exchange();
+    }
+    // A tick for the bytes already waiting, one for the busy entity's turn, then the change.
+    EXPECT_LE(tick - changedAt, 3) << "round " << round;
+  }
+  link.settle();
+  expectSame(*quiet, *copy);
+  expectSame(*busy, *copyOf<Vorn::StreamingStatus>(b, "streamingStatus"));
 }
 
 // The bytes of hand-made messages, written as an end writes them.

@@ -116,6 +116,9 @@ void Demuxer::flush() {
       errorIs(std::current_exception());
     }
     if (outcome == FlushOutcome::noRoom) {
+      // The output is full with what this adapter wrote: the next flush begins with the
+      // adapter after it, so that one busy entity never holds the others back.
+      flushQueueLast(adapter);
       return;
     }
     if (outcome == FlushOutcome::resting) {

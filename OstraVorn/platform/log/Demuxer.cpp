@@ -192,6 +192,13 @@ void Demuxer::flushQueueIs(StreamAdapter* adapter, bool first) {
   }
 }
 
+void Demuxer::flushQueueLast(Ptr<StreamAdapter> const& adapter) {
+  auto const found = std::find(flushQueue_.begin(), flushQueue_.end(), adapter);
+  if (found != flushQueue_.end()) {
+    std::rotate(found, found + 1, flushQueue_.end());
+  }
+}
+
 }  // namespace Kyn::NboAttrLog
 
 namespace Kyn {
