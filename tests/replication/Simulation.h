@@ -24,6 +24,10 @@
 //     (each step hands everything pending to the other end, cut at random places);
 //   - then both ends are equal: every replicated attribute of every entity, collections
 //     and maps member by member, child entities by name;
+//   - in a load phase, which now and then follows a round, one end rewrites the strings of
+//     a string map with more bytes per exchange step than the link carries, and meanwhile
+//     changes a plain value of another entity: that change arrives within quietWaitLimit
+//     steps, and once the writer stops the log falls quiet and both ends are equal again;
 //   - no Peer call raises.
 #pragma once
 
@@ -74,12 +78,25 @@ struct SimulationReport {
   std::uint64_t bytesMoved = 0;
   std::uint64_t longStrings = 0;  // strings set of more than 32,000 bytes
   std::uint64_t mostSettleSteps = 0;
+  std::uint64_t loadPhases = 0;     // phases with a writer that pushes more than the link carries
+  std::uint64_t mostQuietWait = 0;  // most exchange steps a quiet entity's change waited in one
 };
 
 inline SimulationReport simulate(std::uint64_t seed, SimulationOptions const& options = {});
 
 // Each round must fall quiet within this many exchange steps.
 inline constexpr std::uint32_t settleStepLimit = 20000;
+
+// A load phase: the link carries loadLinkBytes an exchange step from the busy end, and the
+// busy writer pushes at least loadBytesPerStep in string members each step.
+inline constexpr std::size_t loadLinkBytes = 32768;
+inline constexpr std::size_t loadBytesPerStep = 40000;
+// The most exchange steps that a quiet entity's change may wait behind the busy writer: the
+// steps that the bytes already in the output take to leave, then the busy entity's turn and
+// its own, and a step for a message that the link cuts.
+inline constexpr std::uint64_t quietWaitLimit(std::size_t bufferBytes) {
+  return (bufferBytes + loadLinkBytes - 1) / loadLinkBytes + 4;
+}
 
 // The canonical form of a value: equal values, and only they, have the same form.
 
@@ -631,6 +648,17 @@ class Simulation {
       }
     }
     settle();
+    checkEnds();
+    if (chance(20)) {
+      loadPhase();
+      settle();
+      checkEnds();
+    }
+  }
+
+  // After the log fell quiet: both ends hold every entity, only values that somebody set,
+  // and the same ones.
+  void checkEnds() {
     forEachMirror([&]<class E>(Mirror<E>& mirror) {
       auto const& a = mirror.copy[0];
       auto const& b = mirror.copy[1];
@@ -657,6 +685,119 @@ class Simulation {
       }
     });
     trace([&] { return "round " + std::to_string(round_) + ": both ends are equal"; });
+  }
+
+  // A load phase. The busy end is the one that publishes a string map, the quiet entity
+  // another entity that the same end publishes.
+  void loadPhase() {
+    Slot const busy = stringSlots_[below(stringSlots_.size())];
+    int const side = ownerOf(busy.entity);
+    std::vector<Slot> quiet;
+    for (Slot const slot : plainSlots_) {
+      if (slot.entity != busy.entity && ownerOf(slot.entity) == side) {
+        quiet.push_back(slot);
+      }
+    }
+    if (quiet.empty()) {
+      return;
+    }
+    ++report_.loadPhases;
+    auto const owner = static_cast<std::size_t>(side);
+    std::uint64_t const limit = quietWaitLimit(peers_[owner]->out()->bufferBytes());
+    trace([&] { return "a load phase from end " + std::string(sideNames[owner]); });
+    // The busy writer first fills the output, then a quiet change is made while it is full.
+    std::uint64_t const fill = 2 + below(4);
+    for (loadStep_ = 1; loadStep_ <= fill; ++loadStep_) {
+      loadExchange(busy, owner);
+    }
+    static_cast<void>(peers_[owner]->pending());
+    Slot const changed = quiet[below(quiet.size())];
+    std::string expected;
+    withMirror(changed.entity, [&]<class E>(Mirror<E>& mirror) {
+      withAttribute<E>(changed.attribute, [&]<class A>(A) {
+        if constexpr (A::kind == Kyn::AttrKind::plain) {
+          operate<E, A>(mirror, side);
+          expected = canon(Kyn::EntityOps::read<A>(*mirror.copy[owner]));
+        }
+      });
+    });
+    std::uint64_t waited = 0;
+    while (!arrived(changed, 1 - owner, expected)) {
+      if (++waited > limit) {
+        throw Failed{"a change of " +
+                     std::string(entityNames[static_cast<std::size_t>(changed.entity)]) +
+                     " waited more than " + std::to_string(limit) + " exchange steps behind " +
+                     entityNames[static_cast<std::size_t>(busy.entity)]};
+      }
+      ++loadStep_;
+      loadExchange(busy, owner);
+    }
+    report_.mostQuietWait = std::max(report_.mostQuietWait, waited);
+    trace([&] { return "the quiet change arrived after " + std::to_string(waited) + " steps"; });
+    loadStep_ = 0;
+  }
+
+  int ownerOf(int entity) {
+    int owner = 0;
+    withMirror(entity, [&](auto const& mirror) { owner = mirror.owner; });
+    return owner;
+  }
+
+  // Whether the copy at an end holds the value of a plain attribute.
+  bool arrived(Slot const slot, std::size_t side, std::string const& expected) {
+    bool holds = false;
+    withMirror(slot.entity, [&]<class E>(Mirror<E>& mirror) {
+      withAttribute<E>(slot.attribute, [&]<class A>(A) {
+        if constexpr (A::kind == Kyn::AttrKind::plain) {
+          holds = canon(Kyn::EntityOps::read<A>(*mirror.copy[side])) == expected;
+        }
+      });
+    });
+    return holds;
+  }
+
+  // One step of a load phase: the busy writer's strings, then what the link carries from
+  // the busy end, and everything from the other end.
+  void loadExchange(Slot const busy, std::size_t owner) {
+    withMirror(busy.entity, [&]<class E>(Mirror<E>& mirror) {
+      withAttribute<E>(busy.attribute, [&]<class A>(A) {
+        if constexpr (keyedAttribute<A> && std::is_same_v<typename A::Value, Kyn::String8>) {
+          flood<E, A>(mirror);
+        }
+      });
+    });
+    for (std::size_t side : {owner, 1 - owner}) {
+      Kyn::Peer& from = *peers_[side];
+      std::span<std::byte const> const bytes = from.pending();
+      if (!twoWay_ && side == 1 && !bytes.empty()) {
+        throw Failed{"the listening end has " + std::to_string(bytes.size()) + " bytes to send"};
+      }
+      std::size_t const leaving =
+          side == owner ? std::min(bytes.size(), loadLinkBytes) : bytes.size();
+      auto& wire = wire_[side];
+      wire.insert(wire.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(leaving));
+      from.sent(leaving);
+      checkWatchers();
+      deliver(side, wire.size());
+    }
+  }
+
+  // The busy writer: string members of the map, mostly in one piece each, now and then one
+  // in pieces, at least loadBytesPerStep in all.
+  template <class E, class A>
+  void flood(Mirror<E>& mirror) {
+    E& entity = *mirror.copy[static_cast<std::size_t>(mirror.owner)];
+    std::size_t pushed = 0;
+    while (pushed < loadBytesPerStep) {
+      typename A::Key const key = this->key(Tag<typename A::Key>());
+      std::size_t const length = chance(20) ? 33017 + below(20000) : 8000 + below(4000);
+      Kyn::String8 const set = text(length);
+      registry_.noteSet(mirror.index, A::id, canon(key), canon(set));
+      Kyn::EntityOps::set<A>(entity, key, set);
+      ++report_.changes;
+      pushed += length;
+    }
+    checkWatchers();
   }
 
   // One random change at one end, of a copy that the end has. Before a link, or at a
@@ -915,6 +1056,7 @@ class Simulation {
   }
   std::string position() const {
     return "round " + std::to_string(round_) + ", step " + std::to_string(step_) +
+           (loadStep_ != 0 ? ", load step " + std::to_string(loadStep_) : "") +
            (settleStep_ != 0 ? ", settling step " + std::to_string(settleStep_) : "");
   }
 
@@ -942,6 +1084,7 @@ class Simulation {
   std::uint64_t round_ = 0;
   std::uint64_t step_ = 0;
   std::uint32_t settleStep_ = 0;
+  std::uint64_t loadStep_ = 0;
 };
 
 }  // namespace detail

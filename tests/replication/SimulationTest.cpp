@@ -22,11 +22,15 @@ using Kyn::String8;
 constexpr std::uint64_t seedCount = 200;
 
 TEST(SimulationTest, EverySeedOfTheRangeConverges) {
+  std::uint64_t loadPhases = 0;
   for (std::uint64_t seed = 0; seed < seedCount; ++seed) {
     Replication::SimulationReport const report = Replication::simulate(seed);
     ASSERT_TRUE(report.passed) << "seed " << seed << ": " << report.failure
                                << "\nreplay it with: replication_simulate --trace " << seed;
+    loadPhases += report.loadPhases;
   }
+  // The range holds runs in which a busy writer saturates the link.
+  EXPECT_GT(loadPhases, seedCount / 10);
 }
 
 TEST(SimulationTest, TheSameSeedTellsTheSameStory) {

@@ -71,6 +71,8 @@ int main(int argc, char** argv) {
     totals.bytesMoved += report.bytesMoved;
     totals.longStrings += report.longStrings;
     totals.mostSettleSteps = std::max(totals.mostSettleSteps, report.mostSettleSteps);
+    totals.loadPhases += report.loadPhases;
+    totals.mostQuietWait = std::max(totals.mostQuietWait, report.mostQuietWait);
     if (!report.passed) {
       ++failed;
       std::printf("seed %llu: %s\n", static_cast<unsigned long long>(seed), report.failure.c_str());
@@ -99,13 +101,16 @@ int main(int argc, char** argv) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf(
       "seeds %llu to %llu: %llu run, %llu failed, in %.1f s (%llu changes, %llu link drops, "
-      "%llu long strings, %llu bytes moved, at most %llu steps to fall quiet)\n",
+      "%llu long strings, %llu bytes moved, at most %llu steps to fall quiet; %llu load phases, "
+      "a quiet change waited at most %llu steps)\n",
       static_cast<unsigned long long>(first), static_cast<unsigned long long>(first + runs - 1),
       static_cast<unsigned long long>(runs), static_cast<unsigned long long>(failed), seconds,
       static_cast<unsigned long long>(totals.changes),
       static_cast<unsigned long long>(totals.linkDrops),
       static_cast<unsigned long long>(totals.longStrings),
       static_cast<unsigned long long>(totals.bytesMoved),
-      static_cast<unsigned long long>(totals.mostSettleSteps));
+      static_cast<unsigned long long>(totals.mostSettleSteps),
+      static_cast<unsigned long long>(totals.loadPhases),
+      static_cast<unsigned long long>(totals.mostQuietWait));
   return failed == 0 ? 0 : 1;
 }
