@@ -8,6 +8,7 @@
 #include <OstraVorn/platform/log/InternalException.h>
 #include <OstraVorn/platform/log/Peer.h>
 #include <OstraVorn/platform/log/StreamAdapter.h>
+#include <OstraVorn/platform/log/Wire.h>
 #include <OstraVorn/platform/runtime/EntityRecord.h>
 
 #include <gtest/gtest.h>
@@ -500,6 +501,64 @@ TEST(PeerTest, ABusyEntityHoldsBackNoOtherEntity) {
   link.settle();
   expectSame(*quiet, *copy);
   expectSame(*busy, *copyOf<Vorn::StreamingStatus>(b, "streamingStatus"));
+}
+
+// A whole sync that meets a member no message can carry, in a walk that began at an earlier
+// attribute: the error reaches the owner once, and the next flush goes on in the resend
+// where it stopped, rather than beginning it again, and again, at every exchange.
+TEST(PeerTest, AResendThatMeetsAnErrorGoesOnWhereItStopped) {
+  String8 const oversized(std::string(Kyn::NboAttrLog::Wire::maxFrameLength + 1, 'o'));
+  // Buffers a little above the largest message and members before the warnings, so that
+  // some flush stops among those members and the next one walks on into the warnings.
+  for (std::uint32_t const bufferBytes : {33000u, 33100u}) {
+    for (std::uint32_t speeds = 0; speeds <= 10; ++speeds) {
+      SCOPED_TRACE(std::to_string(bufferBytes) + " bytes, " + std::to_string(speeds) + " speeds");
+      Peer a("b", bufferBytes);
+      Peer b("a");
+      Ptr<Vorn::Hardware::Status> const source =
+          Kyn::make<Vorn::Hardware::Status>(Kyn::Name("status"));
+      for (std::uint32_t speed = 1; speed <= speeds; ++speed) {
+        source->maxQueueLenPerSpeedPrivateIs(Interface::EthSpeedInstance(speed),
+                                             Vorn::QueueLength(speed));
+      }
+      for (char const* code : {"A", "B", "C", "D", "E", "F"}) {
+        source->warningIs(Vorn::Warning(String8(code), String8("s"), String8("m")));
+      }
+      // The first in the table's order becomes the oversized one, so that members follow it.
+      String8 const first = source->warning().begin()->key();
+      source->warningIs(Vorn::Warning(first, String8("s"), oversized));
+      source->initializedIs(true);
+      // Every call of the publishing end may raise the error, once it is there.
+      int errors = 0;
+      auto const attempt = [&errors](auto const& call) {
+        try {
+          call();
+        } catch (Kyn::RangeException const&) {
+          ++errors;
+        }
+      };
+      attempt([&] { a.publish(source); });
+      int quietSteps = 0;
+      for (int step = 0; step < 100 && quietSteps < 2; ++step) {
+        int const before = errors;
+        std::vector<std::byte> bytes;
+        attempt([&] {
+          std::span<std::byte const> const pending = a.pending();
+          bytes.assign(pending.begin(), pending.end());
+        });
+        attempt([&] { a.sent(bytes.size()); });
+        b.received(bytes);
+        quietSteps = bytes.empty() && errors == before ? quietSteps + 1 : 0;
+      }
+      EXPECT_EQ(quietSteps, 2);
+      EXPECT_EQ(errors, 1);
+      Ptr<Vorn::Hardware::Status> const copy = copyOf<Vorn::Hardware::Status>(b, "status");
+      ASSERT_TRUE(copy);
+      EXPECT_EQ(copy->warning().size(), 5u);
+      EXPECT_EQ(copy->maxQueueLenPerSpeedPrivate().size(), speeds);
+      EXPECT_TRUE(copy->initialized());
+    }
+  }
 }
 
 // The bytes of hand-made messages, written as an end writes them.
