@@ -28,10 +28,14 @@
 //     a string map with more bytes per exchange step than the link carries, and meanwhile
 //     changes a plain value of another entity: that change arrives within quietWaitLimit
 //     steps, and once the writer stops the log falls quiet and both ends are equal again;
+//   - in an oversized phase, rarer, the hardware status gets a member that no message can
+//     carry, then other changes, then a new link: the member is refused once live and once
+//     in the whole sync, each time with one error to the owner, and everything else arrives;
 //   - no Peer call raises.
 #pragma once
 
 #include <OstraVorn/framework/EntityAttributes.h>
+#include <OstraVorn/framework/Exception.h>
 #include <OstraVorn/framework/Ptr.h>
 #include <OstraVorn/framework/String8.h>
 #include <OstraVorn/model/Config.h>
@@ -40,6 +44,7 @@
 #include <OstraVorn/model/PlatformStatus.h>
 #include <OstraVorn/model/StreamingStatus.h>
 #include <OstraVorn/platform/log/Peer.h>
+#include <OstraVorn/platform/log/Wire.h>
 #include <OstraVorn/platform/types/EthSpeed.h>
 #include <OstraVorn/platform/types/VrfName.h>
 
@@ -80,6 +85,7 @@ struct SimulationReport {
   std::uint64_t mostSettleSteps = 0;
   std::uint64_t loadPhases = 0;     // phases with a writer that pushes more than the link carries
   std::uint64_t mostQuietWait = 0;  // most exchange steps a quiet entity's change waited in one
+  std::uint64_t oversizedPhases = 0;  // phases with a member that no message can carry
 };
 
 inline SimulationReport simulate(std::uint64_t seed, SimulationOptions const& options = {});
@@ -238,9 +244,12 @@ class Registry {
 };
 
 // The first difference between two copies of an entity, described; empty when they are
-// equal in every replicated attribute.
+// equal in every replicated attribute. A member for which skipped(attribute id, canonical
+// key) is true is not compared.
 template <class E>
-std::string differences(E const& a, E const& b) {
+std::string differences(
+    E const& a, E const& b,
+    std::function<bool(Kyn::AttributeId, std::string const&)> const& skipped = nullptr) {
   std::string found;
   auto const differ = [&found](std::string_view attribute, std::string const& key,
                                std::string const& left, std::string const& right) {
@@ -260,6 +269,9 @@ std::string differences(E const& a, E const& b) {
       auto const& left = Kyn::EntityOps::table<A>(a);
       auto const& right = Kyn::EntityOps::table<A>(b);
       for (auto const& member : left) {
+        if (skipped && skipped(A::id, canon(member.key()))) {
+          continue;
+        }
         auto const* const other = right[member.key()];
         if (other == nullptr) {
           differ(A::text, canon(member.key()), canon(member.value()), "absent");
@@ -268,7 +280,7 @@ std::string differences(E const& a, E const& b) {
         }
       }
       for (auto const& member : right) {
-        if (left[member.key()] == nullptr) {
+        if (left[member.key()] == nullptr && !(skipped && skipped(A::id, canon(member.key())))) {
           differ(A::text, canon(member.key()), "absent", canon(member.value()));
         }
       }
@@ -574,6 +586,23 @@ class Simulation {
     });
   }
 
+  template <class E>
+  static Kyn::AttributeId idOf(std::string_view text) {
+    Kyn::AttributeId found = 0;
+    E::forEachAttribute([&]<class A>(A) {
+      if (A::text == text) {
+        found = A::id;
+      }
+    });
+    return found;
+  }
+  template <class E>
+  static constexpr std::uint64_t attributeCount() {
+    std::uint64_t count = 0;
+    E::forEachAttribute([&]<class A>(A) { ++count; });
+    return count;
+  }
+
   void setUp() {
     twoWay_ = chance(25);
     longStrings_ = chance(25) ? 20 : 0;
@@ -651,6 +680,11 @@ class Simulation {
     checkEnds();
     if (chance(20)) {
       loadPhase();
+      settle();
+      checkEnds();
+    }
+    if (chance(1)) {
+      oversizedPhase();
       settle();
       checkEnds();
     }
@@ -800,6 +834,118 @@ class Simulation {
     checkWatchers();
   }
 
+  // An oversized phase, on the hardware status, under a key that no other change uses.
+  void oversizedPhase() {
+    withMirror(1, [&]<class E>(Mirror<E>& mirror) {
+      if constexpr (std::is_same_v<E, Vorn::Hardware::Status>) {
+        oversizedPhase(mirror);
+      }
+    });
+  }
+
+  void oversizedPhase(Mirror<Vorn::Hardware::Status>& mirror) {
+    using Status = Vorn::Hardware::Status;
+    ++report_.oversizedPhases;
+    auto const owner = static_cast<std::size_t>(mirror.owner);
+    Status& source = *mirror.copy[owner];
+    Kyn::String8 const huge(
+        std::string(Kyn::NboAttrLog::Wire::maxFrameLength + 1 + below(4096), 'o'));
+    bool const asWarning = chance(50);
+    Kyn::AttributeId const id = idOf<Status>(asWarning ? "warning" : "vcnMacToSwNameMap");
+    Kyn::String8 const warningKey("oversized");
+    std::uint8_t const nameKey = 77;
+    std::string const key = asWarning ? canon(warningKey) : canon(nameKey);
+    trace([&] { return std::string("an oversized ") + (asWarning ? "warning" : "name"); });
+    if (asWarning) {
+      Vorn::Warning const set(warningKey, Kyn::String8("summary"), huge);
+      registry_.noteSet(mirror.index, id, key, canon(set));
+      source.warningIs(set);
+    } else {
+      registry_.noteSet(mirror.index, id, key, canon(huge));
+      source.vcnMacToSwNameMapIs(nameKey, huge);
+    }
+    // Attributes after the collections.
+    for (std::uint64_t n = 1 + below(3); n > 0; --n) {
+      std::uint64_t const at = below(attributeCount<Status>());
+      withAttribute<Status>(static_cast<int>(at), [&]<class A>(A) {
+        if constexpr (A::kind == Kyn::AttrKind::plain) {
+          operate<Status, A>(mirror, mirror.owner);
+        }
+      });
+    }
+    auto const skipped = [&](Kyn::AttributeId attribute, std::string const& member) {
+      return attribute == id && member == key;
+    };
+    for (char const* const when : {"as it is set", "in the whole sync of a new link"}) {
+      std::uint64_t const errors = settleCountingErrors();
+      if (errors != 1) {
+        throw Failed{"the oversized member raised " + std::to_string(errors) + " errors " + when};
+      }
+      std::string const differ = differences(*mirror.copy[0], *mirror.copy[1], skipped);
+      if (!differ.empty()) {
+        throw Failed{std::string("beside the oversized member ") + when +
+                     ", the ends differ: " + differ + " (A / B)"};
+      }
+      unlink();
+      connect();
+    }
+    if (asWarning) {
+      source.warningDel(warningKey);
+    } else {
+      source.vcnMacToSwNameMapDel(nameKey);
+    }
+  }
+
+  // Moves everything both ways until the log falls quiet, counting the range errors that
+  // the Peers raise meanwhile. A Peer raises a writer's error at its next call, whichever it
+  // is; pending() raises before it flushes, so it is asked again after an error, and the
+  // log is quiet after two steps that moved nothing and raised nothing.
+  std::uint64_t settleCountingErrors() {
+    std::uint64_t errors = 0;
+    int quietSteps = 0;
+    auto const attempt = [&](auto const& call) {
+      try {
+        call();
+      } catch (Kyn::RangeException const& error) {
+        ++errors;
+        trace([&] { return std::string("raised: ") + error.what(); });
+      }
+    };
+    for (settleStep_ = 1; settleStep_ <= settleStepLimit; ++settleStep_) {
+      std::uint64_t const before = errors;
+      bool moved = false;
+      for (std::size_t const side : {std::size_t{0}, std::size_t{1}}) {
+        std::vector<std::byte> bytes;
+        attempt([&] {
+          std::span<std::byte const> const pending = peers_[side]->pending();
+          bytes.assign(pending.begin(), pending.end());
+        });
+        if (!twoWay_ && side == 1 && !bytes.empty()) {
+          throw Failed{"the listening end has " + std::to_string(bytes.size()) + " bytes to send"};
+        }
+        if (!bytes.empty()) {
+          moved = true;
+          attempt([&] { peers_[side]->sent(bytes.size()); });
+          attempt([&] { peers_[1 - side]->received(bytes); });
+          report_.bytesMoved += bytes.size();
+          trace([&] {
+            return std::string(sideNames[side]) + " -> " + sideNames[1 - side] + ": " +
+                   std::to_string(bytes.size());
+          });
+          checkWatchers();
+        }
+      }
+      discover();
+      quietSteps = !moved && errors == before ? quietSteps + 1 : 0;
+      if (quietSteps == 2) {
+        settleStep_ = 0;
+        return errors;
+      }
+    }
+    throw Failed{"the log did not fall quiet within " + std::to_string(settleStepLimit) +
+                 " exchange steps"};
+  }
+
   // One random change at one end, of a copy that the end has. Before a link, or at a
   // listening end while no link is up, anything goes; otherwise children are set and
   // removed at the publishing end only.
@@ -903,18 +1049,23 @@ class Simulation {
     checkWatchers();
   }
 
-  void dropLink() {
-    ++report_.linkDrops;
-    trace([&] {
-      return "the link drops with " + std::to_string(wire_[0].size()) + " and " +
-             std::to_string(wire_[1].size()) + " bytes on the way";
-    });
+  // Both Peers end, and what was on the way is lost.
+  void unlink() {
     std::size_t const first = below(2);
     peers_[first].reset();
     peers_[1 - first].reset();
     wire_[0].clear();
     wire_[1].clear();
     checkWatchers();
+  }
+
+  void dropLink() {
+    ++report_.linkDrops;
+    trace([&] {
+      return "the link drops with " + std::to_string(wire_[0].size()) + " and " +
+             std::to_string(wire_[1].size()) + " bytes on the way";
+    });
+    unlink();
     for (std::uint64_t n = below(4); n > 0; --n) {
       // A listening end that changes its copy while no link is up is only stale again.
       change(static_cast<int>(below(2)), !twoWay_);

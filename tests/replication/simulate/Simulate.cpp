@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
     totals.mostSettleSteps = std::max(totals.mostSettleSteps, report.mostSettleSteps);
     totals.loadPhases += report.loadPhases;
     totals.mostQuietWait = std::max(totals.mostQuietWait, report.mostQuietWait);
+    totals.oversizedPhases += report.oversizedPhases;
     if (!report.passed) {
       ++failed;
       std::printf("seed %llu: %s\n", static_cast<unsigned long long>(seed), report.failure.c_str());
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
   std::printf(
       "seeds %llu to %llu: %llu run, %llu failed, in %.1f s (%llu changes, %llu link drops, "
       "%llu long strings, %llu bytes moved, at most %llu steps to fall quiet; %llu load phases, "
-      "a quiet change waited at most %llu steps)\n",
+      "a quiet change waited at most %llu steps; %llu oversized phases)\n",
       static_cast<unsigned long long>(first), static_cast<unsigned long long>(first + runs - 1),
       static_cast<unsigned long long>(runs), static_cast<unsigned long long>(failed), seconds,
       static_cast<unsigned long long>(totals.changes),
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
       static_cast<unsigned long long>(totals.bytesMoved),
       static_cast<unsigned long long>(totals.mostSettleSteps),
       static_cast<unsigned long long>(totals.loadPhases),
-      static_cast<unsigned long long>(totals.mostQuietWait));
+      static_cast<unsigned long long>(totals.mostQuietWait),
+      static_cast<unsigned long long>(totals.oversizedPhases));
   return failed == 0 ? 0 : 1;
 }
