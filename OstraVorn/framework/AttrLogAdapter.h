@@ -281,6 +281,43 @@ class AttrLogAdapter : public Entity::KynNboAttrLogSa {
   Ptr<Forwarder> const& forwarder() const noexcept { return forwarder_; }
 
  private:
+  // The flush's steps. Where a flush called with an id walks from (walks true), or else
+  // what it answers.
+  struct FlushStart {
+    bool walks;
+    AttributeId id;
+  };
+  // One attribute of the walk: its id, whether it is a keyed collection, and its step, which
+  // answers false for a collection of which something is left for this flow.
+  struct FlushStep {
+    AttributeId id;
+    bool keyed;
+    bool (AttrLogAdapter::*write)(Record& record);
+  };
+  // The replicated attributes in id order.
+  static constexpr auto flushSteps();
+  // Clears the pause bit and sends the aborts that the record owes.
+  void flushBegin(Record& record);
+  FlushStart flushStart(AttributeId id);
+  // Walks from an attribute of the table; answers where the next call resumes, 0 when done.
+  AttributeId flushWalk(Record& record, AttributeId start);
+  template <class A>
+  bool flushAttribute(Record& record);
+
+  // The child writer's steps. The child bits are those that a child's adapter is given.
+  // Binds the child of a reference that the other end sent to the adapter it names.
+  template <class A>
+  void bindReceivedChild(E& entity, Ptr<NboAttrLog::Out> const& own, Kyn_BitSet bits);
+  // Writes the child reference through the child's adapter and answers it; null when the
+  // reference waits for the adapter's entity id.
+  template <class A>
+  Ptr<typename A::Value::KynNboAttrLogSa> referenceChild(Ptr<typename A::Value> const& child,
+                                                         Ptr<NboAttrLog::Out> const& own,
+                                                         Kyn_BitSet bits);
+  // Notes the child attribute for a later flush and pauses the one running.
+  template <class A>
+  void deferChildReference(Ptr<NboAttrLog::Demuxer> const& demuxer);
+
   // serializeSing past the gates, which the caller has run.
   template <class A>
   bool writeMember(detail::AttrLogGates<E>& gates, typename A::Key const& key,

@@ -23,6 +23,7 @@
 #include <OstraVorn/framework/AttrLogAdapter.h>
 #include <OstraVorn/framework/AttrLogCore.h>
 #include <OstraVorn/framework/AttrLogValues.h>
+#include <OstraVorn/framework/Exception.h>
 #include <OstraVorn/framework/HashMap.h>
 #include <OstraVorn/framework/Ptr.h>
 #include <OstraVorn/framework/String8.h>
@@ -325,11 +326,17 @@ bool AttrLogAdapter<E>::serializeColl() {
       // Counted as a keyed read of the entity.
       auto const* const member = EntityOps::table<A>(entity)[key];
       bool done = false;
-      if (member != nullptr) {
-        typename A::Value const value = member->value();
-        done = serializeSing<A>(key, value, false);
-      } else {
-        done = serializeSing<A>(key, A::defaultValue(), true);
+      try {
+        if (member != nullptr) {
+          typename A::Value const value = member->value();
+          done = serializeSing<A>(key, value, false);
+        } else {
+          done = serializeSing<A>(key, A::defaultValue(), true);
+        }
+      } catch (RangeException const&) {
+        // Refused once: the key does not stay to be refused again at every flush.
+        record->template dirtyKeyDel<A>(key);
+        throw;
       }
       if (detail::dataBit(*record, FlowOut::pauseBit) || (isPiecedString<A> && !done)) {
         return false;
@@ -366,7 +373,14 @@ bool AttrLogAdapter<E>::serializeColl() {
     // A string half sent goes on first.
     if (record->attrId() == A::id && record->valueIterKey() != nullptr) {
       Key const key = NboAttrLog::kynFlowOutValueKeyDeq<Key>(record);
-      if (!serializeSing<A>(key, String8(), false)) {
+      bool done = false;
+      try {
+        done = serializeSing<A>(key, String8(), false);
+      } catch (RangeException const&) {
+        record->template dirtyKeyDel<A>(key);
+        throw;
+      }
+      if (!done) {
         record->template dirtyKeyIs<A>(key, true);
         return false;
       }
@@ -384,7 +398,22 @@ bool AttrLogAdapter<E>::serializeColl() {
     }
     while (at) {
       Key const key = at->key();
-      bool const done = serializeSing<A>(key, at->value(), false);
+      bool done = false;
+      try {
+        done = serializeSing<A>(key, at->value(), false);
+      } catch (RangeException const&) {
+        // No message can carry this member: it is refused once, and the next flush goes on
+        // after it, so that the rest of the collection and the attributes after it arrive.
+        record->template dirtyKeyDel<A>(key);
+        at.advance();
+        if (at) {
+          NboAttrLog::kynFlowOutBookmarkEnq(record, at->key());
+        } else {
+          sendTransactionMarker(A::id, Type::end, 0);
+          record->template bitIs<A>(true);
+        }
+        throw;
+      }
       bool const paused = detail::dataBit(*record, FlowOut::pauseBit);
       if (isPiecedString<A> ? done : !paused) {
         record->template dirtyKeyDel<A>(key);

@@ -15,9 +15,10 @@
 #include <OstraVorn/platform/log/StreamAdapter.h>
 #include <OstraVorn/platform/log/TypeId.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <type_traits>
 
 namespace Kyn::detail {
@@ -32,8 +33,8 @@ inline constexpr std::uint32_t firstStoppedMode = 2;
 // could not be written for a passing reason.
 inline constexpr int childReferenceAttempts = 3;
 
-// The first and the last replicated attribute (0 when there is none), and whether an id is
-// one of them.
+// The first replicated attribute (0 when there is none), how many there are, and whether an
+// id is one of them.
 template <class E>
 constexpr AttributeId firstReplicatedId() {
   AttributeId first = 0;
@@ -47,14 +48,14 @@ constexpr AttributeId firstReplicatedId() {
   return first;
 }
 template <class E>
-constexpr AttributeId lastReplicatedId() {
-  AttributeId last = 0;
+constexpr std::size_t replicatedCount() {
+  std::size_t count = 0;
   E::forEachAttribute([&]<class B>(B) {
     if constexpr (isReplicated<B>) {
-      last = B::id;
+      ++count;
     }
   });
-  return last;
+  return count;
 }
 template <class E>
 constexpr bool isReplicatedId(AttributeId id) {
@@ -673,81 +674,111 @@ void AttrLogAdapter<E>::writeAttribute() {
 
 template <class E>
 AttributeId AttrLogAdapter<E>::handleAttrFlowOut(AttributeId id) {
-  constexpr AttributeId first = detail::firstReplicatedId<E>();
-  constexpr AttributeId last = detail::lastReplicatedId<E>();
   Ptr<Record> const record = flowOut();
   HandlingScheduledFlowOutAnchor const anchor(Ptr<KynNboAttrLogSa>(this), record != nullptr);
   if (record) {
-    record->kynDataBitsIs(record->dataBits() & ~NboAttrLog::FlowOut::pauseBit);
-    // Each abort is taken out behind the walk, which finds its place again after it.
-    for (NboAttrLog::FlowOut::PendingAborts::IteratorConst at(&record->pendingAborts()); at;
-         at.advance()) {
-      AttributeId const aborted = at->key();
-      sendTransactionMarker(aborted, AttrTransactionType::abort, 0);
-      record->pendingAbortDel(aborted);
-    }
+    flushBegin(*record);
   }
-  AttributeId start = id;
-  if (id < ::Kyn::firstEntityAttributeId) {
-    if (AttributeId const resume = StreamAdapter::handleAttrFlowOut(id); resume != 0) {
-      return resume;
-    }
-    if (first == 0) {
-      return 0;
-    }
-    if (!continueFlowOut()) {
-      return first;
-    }
-    start = first;
-  } else if (!detail::isReplicatedId<E>(id)) {
-    return 0;
+  FlushStart const start = flushStart(id);
+  if (!start.walks) {
+    return start.id;
   }
   if (!record) {
     throwInternalException("a flush without a flow-out record");
   }
+  return flushWalk(*record, start.id);
+}
 
-  // After each attribute the walk goes on, or stops with the id where the next call
-  // resumes (0: nothing left).
-  std::optional<AttributeId> stop;
-  bool stopAtNext = false;
+template <class E>
+void AttrLogAdapter<E>::flushBegin(Record& record) {
+  record.kynDataBitsIs(record.dataBits() & ~NboAttrLog::FlowOut::pauseBit);
+  // Each abort is taken out behind the walk, which finds its place again after it.
+  for (NboAttrLog::FlowOut::PendingAborts::IteratorConst at(&record.pendingAborts()); at;
+       at.advance()) {
+    AttributeId const aborted = at->key();
+    sendTransactionMarker(aborted, AttrTransactionType::abort, 0);
+    record.pendingAbortDel(aborted);
+  }
+}
+
+template <class E>
+typename AttrLogAdapter<E>::FlushStart AttrLogAdapter<E>::flushStart(AttributeId id) {
+  constexpr AttributeId first = detail::firstReplicatedId<E>();
+  if (id >= ::Kyn::firstEntityAttributeId) {
+    // An id that the walk does not hold: nothing to do.
+    bool const walks = detail::isReplicatedId<E>(id);
+    return {walks, walks ? id : 0};
+  }
+  // The runtime's own ids first, then the entity's from its first attribute.
+  if (AttributeId const resume = StreamAdapter::handleAttrFlowOut(id); resume != 0) {
+    return {false, resume};
+  }
+  if (first == 0) {
+    return {false, 0};
+  }
+  return {continueFlowOut(), first};
+}
+
+template <class E>
+constexpr auto AttrLogAdapter<E>::flushSteps() {
+  std::array<FlushStep, detail::replicatedCount<E>()> steps{};
+  std::size_t at = 0;
   E::forEachAttribute([&]<class A>(A) {
     if constexpr (isReplicated<A>) {
-      if (stop || A::id < start) {
-        return;
-      }
-      if (stopAtNext) {
-        stop = A::id;
-        return;
-      }
-      record->attrIdIs(A::id);
-      bool collectionDone = true;
-      if constexpr (isKeyed<A>) {
-        collectionDone = serializeColl<A>();
-      } else if constexpr (A::kind == AttrKind::child) {
-        if (record->template bit<A>()) {
-          reactChild<A>();
-        }
-      } else if (record->template bit<A>()) {
-        writeAttribute<A>();
-      }
-      // Paused here, this attribute again; after the last, nothing; while the flow may go
-      // on, the next one; else the next one, unless a collection is not done or nothing
-      // is owed any more.
-      bool const paused = (record->dataBits() & NboAttrLog::FlowOut::pauseBit) != 0;
-      bool const atEnd = !paused && A::id == last;
-      if (!paused && !atEnd && continueFlowOut()) {
-        return;
-      }
-      if (paused || (!atEnd && !collectionDone)) {
-        stop = A::id;
-      } else if (atEnd || (isKeyed<A> && !record->hasDirtyAttributes())) {
-        stop = 0;
-      } else {
-        stopAtNext = true;
-      }
+      steps[at++] = FlushStep{A::id, isKeyed<A>, &AttrLogAdapter::template flushAttribute<A>};
     }
   });
-  return stop.value_or(0);
+  return steps;
+}
+
+template <class E>
+AttributeId AttrLogAdapter<E>::flushWalk(Record& record, AttributeId start) {
+  static constexpr auto steps = flushSteps();
+  std::size_t at = 0;
+  while (at < steps.size() && steps[at].id != start) {
+    ++at;
+  }
+  for (; at < steps.size(); ++at) {
+    FlushStep const& step = steps[at];
+    record.attrIdIs(step.id);
+    bool const done = (this->*step.write)(record);
+    // Paused here: this attribute again. After the last: nothing. While the flow may go on:
+    // the next one.
+    if ((record.dataBits() & NboAttrLog::FlowOut::pauseBit) != 0) {
+      return step.id;
+    }
+    if (at + 1 == steps.size()) {
+      return 0;
+    }
+    if (continueFlowOut()) {
+      continue;
+    }
+    // Out of room: a collection that is not done again; after a collection, nothing when
+    // nothing is owed any more; else the next attribute.
+    if (!done) {
+      return step.id;
+    }
+    if (step.keyed && !record.hasDirtyAttributes()) {
+      return 0;
+    }
+    return steps[at + 1].id;
+  }
+  return 0;
+}
+
+template <class E>
+template <class A>
+bool AttrLogAdapter<E>::flushAttribute(Record& record) {
+  if constexpr (isKeyed<A>) {
+    return serializeColl<A>();
+  } else if constexpr (A::kind == AttrKind::child) {
+    if (record.template bit<A>()) {
+      reactChild<A>();
+    }
+  } else if (record.template bit<A>()) {
+    writeAttribute<A>();
+  }
+  return true;
 }
 
 // Child references.
@@ -757,30 +788,11 @@ template <class A>
 void AttrLogAdapter<E>::reactChild() {
   static_assert(A::kind == AttrKind::child, "a child attribute's writer");
   using Gates = detail::AttrLogGates<E>;
-  using ChildAdapter = typename A::Value::KynNboAttrLogSa;
   Gates gates(*this, A{}, Gates::Kind::child);
   Kyn_BitSet const childBits(flags() & Kyn_BitSet::notificationBitMask().value() &
                              ~AttrLogFlag::notForChildren);
-  Ptr<NboAttrLog::Out> const& own = gates.out();
-
   if (gates.state() == Gates::State::receiving) {
-    // The peer's child reference is being applied through the entity's child mutator; the
-    // input stands at the entity id of the peer's child adapter, after the child's name.
-    Ptr<typename A::Value> const child = EntityOps::childRead<A>(gates.entity());
-    if (!child) {
-      return;
-    }
-    Ptr<NboAttrLog::In> const in = own->reverseLog();
-    NboAttrLog::Demuxer* const demuxer = demuxFor(Ptr<NboAttrLog::In const>(in));
-    if (demuxer == nullptr) {
-      throwInternalException("a child reference arrived without a demultiplexer");
-    }
-    Ptr<Entity::KynNboAttrLogSa> const adapter =
-        child->kynNboAttrLogSaIs(childBits, 1, own, msgChannelEntry());
-    adapter->doEntityIdIs(NboAttrLog::Demuxer::fromLog(in->nextEntityId()), demuxer, true);
-    // Every id on the log is unified, so the parent's id is never written back into the
-    // input for the runtime to patch the reference with.
-    adapter->flagsIs(AttrLogFlag::childAdapter, false);
+    bindReceivedChild<A>(gates.entity(), gates.out(), childBits);
     return;
   }
   if (gates.state() != Gates::State::open) {
@@ -791,43 +803,81 @@ void AttrLogAdapter<E>::reactChild() {
   }
   Ptr<typename A::Value> const child = EntityOps::childRead<A>(gates.entity());
   if (!child) {
-    detail::attrLogMessage(own, NboAttrLog::MsgHeader{entityId(), -A::id},
+    detail::attrLogMessage(gates.out(), NboAttrLog::MsgHeader{entityId(), -A::id},
                            [](Ptr<NboAttrLog::Out> const&) {});
     return;
   }
+  auto const adapter = referenceChild<A>(child, gates.out(), childBits);
+  if (!adapter) {
+    return;
+  }
+  doFixChildFlags(adapter);
+  if (syncMode() == SyncMode::resynchronizing || flag(AttrLogFlag::flushInProgress)) {
+    adapter->doThis();
+  }
+}
+
+template <class E>
+template <class A>
+void AttrLogAdapter<E>::bindReceivedChild(E& entity, Ptr<NboAttrLog::Out> const& own,
+                                          Kyn_BitSet bits) {
+  // The peer's child reference is being applied through the entity's child mutator; the
+  // input stands at the entity id of the peer's child adapter, after the child's name.
+  Ptr<typename A::Value> const child = EntityOps::childRead<A>(entity);
+  if (!child) {
+    return;
+  }
+  Ptr<NboAttrLog::In> const in = own->reverseLog();
+  NboAttrLog::Demuxer* const demuxer = demuxFor(Ptr<NboAttrLog::In const>(in));
+  if (demuxer == nullptr) {
+    throwInternalException("a child reference arrived without a demultiplexer");
+  }
+  Ptr<Entity::KynNboAttrLogSa> const adapter =
+      child->kynNboAttrLogSaIs(bits, 1, own, msgChannelEntry());
+  adapter->doEntityIdIs(NboAttrLog::Demuxer::fromLog(in->nextEntityId()), demuxer, true);
+  // Every id on the log is unified, so the parent's id is never written back into the
+  // input for the runtime to patch the reference with.
+  adapter->flagsIs(AttrLogFlag::childAdapter, false);
+}
+
+template <class E>
+template <class A>
+Ptr<typename A::Value::KynNboAttrLogSa> AttrLogAdapter<E>::referenceChild(
+    Ptr<typename A::Value> const& child, Ptr<NboAttrLog::Out> const& own, Kyn_BitSet bits) {
   Ptr<NboAttrLog::Demuxer> const demuxer(streamDemuxer());
-  Ptr<ChildAdapter> adapter;
-  for (int attempt = 1; !adapter; ++attempt) {
+  for (int attempt = 1;; ++attempt) {
     try {
       Expect const scope(EntityIdUnavailableException::id);
-      adapter = childAdapterIs<A>(childBits, child, 1, own, msgChannelEntry());
+      return childAdapterIs<A>(bits, child, 1, own, msgChannelEntry());
     } catch (EntityIdUnavailableException const&) {
-      // Written once the child's adapter has its id: the flush stops here and comes back.
-      Ptr<Record> record = flowOut();
-      if (!record && demuxer) {
-        demuxer->createFlowOut(Ptr<StreamAdapter>(this), detail::noConnection(), false,
-                               detail::deferredFlowStart);
-        record = flowOut();
-        if (record) {
-          record->attrIdIs(A::id);
-        }
-      }
-      if (!record) {
-        throwInternalException("a child reference deferred without a flow-out record");
-      }
-      record->template bitIs<A>(true);
-      record->kynDataBitsIs(record->dataBits() | NboAttrLog::FlowOut::pauseBit);
-      return;
+      deferChildReference<A>(demuxer);
+      return nullptr;
     } catch (AttrLogRecordException const&) {
       if (attempt == detail::childReferenceAttempts) {
         throw;
       }
     }
   }
-  doFixChildFlags(adapter);
-  if (syncMode() == SyncMode::resynchronizing || flag(AttrLogFlag::flushInProgress)) {
-    adapter->doThis();
+}
+
+template <class E>
+template <class A>
+void AttrLogAdapter<E>::deferChildReference(Ptr<NboAttrLog::Demuxer> const& demuxer) {
+  // Written once the child's adapter has its id: the flush stops here and comes back.
+  Ptr<Record> record = flowOut();
+  if (!record && demuxer) {
+    demuxer->createFlowOut(Ptr<StreamAdapter>(this), detail::noConnection(), false,
+                           detail::deferredFlowStart);
+    record = flowOut();
+    if (record) {
+      record->attrIdIs(A::id);
+    }
   }
+  if (!record) {
+    throwInternalException("a child reference deferred without a flow-out record");
+  }
+  record->template bitIs<A>(true);
+  record->kynDataBitsIs(record->dataBits() | NboAttrLog::FlowOut::pauseBit);
 }
 
 template <class E>

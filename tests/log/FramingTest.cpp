@@ -226,6 +226,33 @@ TEST(FramingTest, RoomForAMessageOfTheMaximumSize) {
   EXPECT_TRUE(out.hasSufficientBuffer());
 }
 
+// A message far larger than the buffer takes little more memory than itself, and once it
+// has left the buffer is back to its nominal size, the bytes behind it kept in order.
+TEST(FramingTest, ALargeMessageGivesItsMemoryBackOnceItHasLeft) {
+  Out out(String8("peer"));
+  std::size_t const nominal = out.bufferBytes();
+  ASSERT_EQ(out.storageBytes(), nominal);
+  std::size_t const large = 12u << 20;
+  out.nextHeaderIs(header(2, 265));
+  out << Token::message << String8(std::string(large, 'w')) << Token::end;
+  std::size_t const largeFrame = out.pending().size();
+  EXPECT_GE(out.storageBytes(), largeFrame);
+  EXPECT_LE(out.storageBytes(), largeFrame + 2 * Out::maxMessageBytes);
+
+  out.nextHeaderIs(header(2, 258));
+  out << Token::message << String8("behind") << Token::end;
+  Bytes const all(out.pending().begin(), out.pending().end());
+  // Part of the large message left: more than the nominal size is still held.
+  out.sent(largeFrame / 2);
+  EXPECT_GT(out.storageBytes(), nominal);
+  out.sent(largeFrame - largeFrame / 2);
+  EXPECT_EQ(out.storageBytes(), nominal);
+  EXPECT_EQ(Bytes(out.pending().begin(), out.pending().end()),
+            Bytes(all.begin() + static_cast<std::ptrdiff_t>(largeFrame), all.end()));
+  out.sent(out.pending().size());
+  EXPECT_EQ(out.storageBytes(), nominal);
+}
+
 TEST(FramingTest, AStringInPiecesUnderTheSizeLimit) {
   std::string text(70 * 1024, '\0');
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -8,10 +8,12 @@
 #include <OstraVorn/platform/log/InternalException.h>
 #include <OstraVorn/platform/log/Peer.h>
 #include <OstraVorn/platform/log/StreamAdapter.h>
+#include <OstraVorn/platform/log/Wire.h>
 #include <OstraVorn/platform/runtime/EntityRecord.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -466,6 +468,119 @@ TEST(PeerTest, ChangesBehindAStalledReaderCostNoMemory) {
   EXPECT_FALSE(copy->mirrorDestIntf(String8("Po1")));
   EXPECT_EQ(copy->qLenInterval().value(), 200u);
   expectSame(*source, *copy);
+}
+
+// An entity that changes faster than the link carries (40 KB of hostnames a tick over a
+// link and a buffer of 32 KiB) holds back no change of another entity on the same Peer:
+// every entity that owes something gets its turn.
+TEST(PeerTest, ABusyEntityHoldsBackNoOtherEntity) {
+  constexpr std::size_t linkBytes = 32 * 1024;
+  Peer a("b", linkBytes);
+  Peer b("a");
+  Link link(a, b);
+  Ptr<Vorn::StreamingStatus> const busy =
+      Kyn::make<Vorn::StreamingStatus>(Kyn::Name("streamingStatus"));
+  Ptr<Vorn::Config> const quiet = Kyn::make<Vorn::Config>(Kyn::Name("config"));
+  a.publish(busy);
+  a.publish(quiet);
+  link.settle();
+  Ptr<Vorn::Config> const copy = copyOf<Vorn::Config>(b, "config");
+  ASSERT_TRUE(copy);
+  Ptr<Kyn::Entity::KynNboAttrLogSa> const busyAdapter =
+      busy->kynNboAttrLogSa(Ptr<Out const>(a.out()));
+  ASSERT_TRUE(busyAdapter);
+
+  // One tick: the busy entity rewrites its hostnames, the host sends what the link carries.
+  int tick = 0;
+  auto const exchange = [&] {
+    ++tick;
+    for (std::uint16_t key = 0; key < 4; ++key) {
+      busy->clientHostnamesIs(key, longText(10000, static_cast<char>('a' + (tick + key) % 26)));
+    }
+    std::span<std::byte const> const bytes = a.pending();
+    std::size_t const cut = std::min(bytes.size(), linkBytes);
+    std::vector<std::byte> const piece(bytes.begin(),
+                                       bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+    a.sent(cut);
+    b.received(piece);
+  };
+  // The busy entity owes more than the link carries, from the first tick on.
+  while (tick < 20) {
+    exchange();
+    ASSERT_TRUE(busyAdapter->flowOut()) << "tick " << tick;
+  }
+  for (std::uint16_t round = 1; round <= 3; ++round) {
+    // Made while the output is full, the change waits for the flush.
+    static_cast<void>(a.pending());
+    quiet->maxConnectionsIs(round);
+    int const changedAt = tick;
+    while (copy->maxConnections() != round && tick < changedAt + 100) {
+      exchange();
+    }
+    // A tick for the bytes already waiting, one for the busy entity's turn, then the change.
+    EXPECT_LE(tick - changedAt, 3) << "round " << round;
+  }
+  link.settle();
+  expectSame(*quiet, *copy);
+  expectSame(*busy, *copyOf<Vorn::StreamingStatus>(b, "streamingStatus"));
+}
+
+// A whole sync that meets a member no message can carry, in a walk that began at an earlier
+// attribute: the error reaches the owner once, and the next flush goes on in the resend
+// where it stopped, rather than beginning it again, and again, at every exchange.
+TEST(PeerTest, AResendThatMeetsAnErrorGoesOnWhereItStopped) {
+  String8 const oversized(std::string(Kyn::NboAttrLog::Wire::maxFrameLength + 1, 'o'));
+  // Buffers a little above the largest message and members before the warnings, so that
+  // some flush stops among those members and the next one walks on into the warnings.
+  for (std::uint32_t const bufferBytes : {33000u, 33100u}) {
+    for (std::uint32_t speeds = 0; speeds <= 10; ++speeds) {
+      SCOPED_TRACE(std::to_string(bufferBytes) + " bytes, " + std::to_string(speeds) + " speeds");
+      Peer a("b", bufferBytes);
+      Peer b("a");
+      Ptr<Vorn::Hardware::Status> const source =
+          Kyn::make<Vorn::Hardware::Status>(Kyn::Name("status"));
+      for (std::uint32_t speed = 1; speed <= speeds; ++speed) {
+        source->maxQueueLenPerSpeedPrivateIs(Interface::EthSpeedInstance(speed),
+                                             Vorn::QueueLength(speed));
+      }
+      for (char const* code : {"A", "B", "C", "D", "E", "F"}) {
+        source->warningIs(Vorn::Warning(String8(code), String8("s"), String8("m")));
+      }
+      // The first in the table's order becomes the oversized one, so that members follow it.
+      String8 const first = source->warning().begin()->key();
+      source->warningIs(Vorn::Warning(first, String8("s"), oversized));
+      source->initializedIs(true);
+      // Every call of the publishing end may raise the error, once it is there.
+      int errors = 0;
+      auto const attempt = [&errors](auto const& call) {
+        try {
+          call();
+        } catch (Kyn::RangeException const&) {
+          ++errors;
+        }
+      };
+      attempt([&] { a.publish(source); });
+      int quietSteps = 0;
+      for (int step = 0; step < 100 && quietSteps < 2; ++step) {
+        int const before = errors;
+        std::vector<std::byte> bytes;
+        attempt([&] {
+          std::span<std::byte const> const pending = a.pending();
+          bytes.assign(pending.begin(), pending.end());
+        });
+        attempt([&] { a.sent(bytes.size()); });
+        b.received(bytes);
+        quietSteps = bytes.empty() && errors == before ? quietSteps + 1 : 0;
+      }
+      EXPECT_EQ(quietSteps, 2);
+      EXPECT_EQ(errors, 1);
+      Ptr<Vorn::Hardware::Status> const copy = copyOf<Vorn::Hardware::Status>(b, "status");
+      ASSERT_TRUE(copy);
+      EXPECT_EQ(copy->warning().size(), 5u);
+      EXPECT_EQ(copy->maxQueueLenPerSpeedPrivate().size(), speeds);
+      EXPECT_TRUE(copy->initialized());
+    }
+  }
 }
 
 // The bytes of hand-made messages, written as an end writes them.

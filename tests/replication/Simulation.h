@@ -26,12 +26,20 @@
 //     (each step hands everything pending to the other end, cut at random places);
 //   - then both ends are equal: every replicated attribute of every entity, collections
 //     and maps member by member, child entities by name;
+//   - in a load phase, which now and then follows a round, one end rewrites the strings of
+//     a string map with more bytes per exchange step than the link carries, and meanwhile
+//     changes a plain value of another entity: that change arrives within quietWaitLimit
+//     steps, and once the writer stops the log falls quiet and both ends are equal again;
+//   - in an oversized phase, rarer, the hardware status gets a member that no message can
+//     carry, then other changes, then a new link: the member is refused once live and once
+//     in the whole sync, each time with one error to the owner, and everything else arrives;
 //   - no Peer call raises, but for the listening end's after a restart, and then only when
 //     the call ends its Peer for good (the run then drops the link and makes both ends
 //     anew, as after any drop).
 #pragma once
 
 #include <OstraVorn/framework/EntityAttributes.h>
+#include <OstraVorn/framework/Exception.h>
 #include <OstraVorn/framework/Ptr.h>
 #include <OstraVorn/framework/String8.h>
 #include <OstraVorn/model/Config.h>
@@ -85,12 +93,26 @@ struct SimulationReport {
   std::uint64_t restartsMidString = 0;  // while the listening end held a string in part
   std::uint64_t restartsMidResend = 0;  // while the publishing end owed messages
   std::uint64_t receiverEnds = 0;       // kept Peers that a restarted stream ended
+  std::uint64_t loadPhases = 0;       // phases with a writer that pushes more than the link carries
+  std::uint64_t mostQuietWait = 0;    // most exchange steps a quiet entity's change waited in one
+  std::uint64_t oversizedPhases = 0;  // phases with a member that no message can carry
 };
 
 inline SimulationReport simulate(std::uint64_t seed, SimulationOptions const& options = {});
 
 // Each round must fall quiet within this many exchange steps.
 inline constexpr std::uint32_t settleStepLimit = 20000;
+
+// A load phase: the link carries loadLinkBytes an exchange step from the busy end, and the
+// busy writer pushes at least loadBytesPerStep in string members each step.
+inline constexpr std::size_t loadLinkBytes = 32768;
+inline constexpr std::size_t loadBytesPerStep = 40000;
+// The most exchange steps that a quiet entity's change may wait behind the busy writer: the
+// steps that the bytes already in the output take to leave, then the busy entity's turn and
+// its own, and a step for a message that the link cuts.
+inline constexpr std::uint64_t quietWaitLimit(std::size_t bufferBytes) {
+  return (bufferBytes + loadLinkBytes - 1) / loadLinkBytes + 4;
+}
 
 // The canonical form of a value: equal values, and only they, have the same form.
 
@@ -232,9 +254,12 @@ class Registry {
 };
 
 // The first difference between two copies of an entity, described; empty when they are
-// equal in every replicated attribute.
+// equal in every replicated attribute. A member for which skipped(attribute id, canonical
+// key) is true is not compared.
 template <class E>
-std::string differences(E const& a, E const& b) {
+std::string differences(
+    E const& a, E const& b,
+    std::function<bool(Kyn::AttributeId, std::string const&)> const& skipped = nullptr) {
   std::string found;
   auto const differ = [&found](std::string_view attribute, std::string const& key,
                                std::string const& left, std::string const& right) {
@@ -254,6 +279,9 @@ std::string differences(E const& a, E const& b) {
       auto const& left = Kyn::EntityOps::table<A>(a);
       auto const& right = Kyn::EntityOps::table<A>(b);
       for (auto const& member : left) {
+        if (skipped && skipped(A::id, canon(member.key()))) {
+          continue;
+        }
         auto const* const other = right[member.key()];
         if (other == nullptr) {
           differ(A::text, canon(member.key()), canon(member.value()), "absent");
@@ -262,7 +290,7 @@ std::string differences(E const& a, E const& b) {
         }
       }
       for (auto const& member : right) {
-        if (left[member.key()] == nullptr) {
+        if (left[member.key()] == nullptr && !(skipped && skipped(A::id, canon(member.key())))) {
           differ(A::text, canon(member.key()), "absent", canon(member.value()));
         }
       }
@@ -570,6 +598,23 @@ class Simulation {
     });
   }
 
+  template <class E>
+  static Kyn::AttributeId idOf(std::string_view text) {
+    Kyn::AttributeId found = 0;
+    E::forEachAttribute([&]<class A>(A) {
+      if (A::text == text) {
+        found = A::id;
+      }
+    });
+    return found;
+  }
+  template <class E>
+  static constexpr std::uint64_t attributeCount() {
+    std::uint64_t count = 0;
+    E::forEachAttribute([&]<class A>(A) { ++count; });
+    return count;
+  }
+
   void setUp() {
     twoWay_ = chance(25);
     longStrings_ = chance(25) ? 20 : 0;
@@ -647,6 +692,22 @@ class Simulation {
       }
     }
     settle();
+    checkEnds();
+    if (chance(20)) {
+      loadPhase();
+      settle();
+      checkEnds();
+    }
+    if (chance(1)) {
+      oversizedPhase();
+      settle();
+      checkEnds();
+    }
+  }
+
+  // After the log fell quiet: both ends hold every entity, only values that somebody set,
+  // and the same ones.
+  void checkEnds() {
     forEachMirror([&]<class E>(Mirror<E>& mirror) {
       auto const& a = mirror.copy[0];
       auto const& b = mirror.copy[1];
@@ -673,6 +734,231 @@ class Simulation {
       }
     });
     trace([&] { return "round " + std::to_string(round_) + ": both ends are equal"; });
+  }
+
+  // A load phase. The busy end is the one that publishes a string map, the quiet entity
+  // another entity that the same end publishes.
+  void loadPhase() {
+    Slot const busy = stringSlots_[below(stringSlots_.size())];
+    int const side = ownerOf(busy.entity);
+    std::vector<Slot> quiet;
+    for (Slot const slot : plainSlots_) {
+      if (slot.entity != busy.entity && ownerOf(slot.entity) == side) {
+        quiet.push_back(slot);
+      }
+    }
+    if (quiet.empty()) {
+      return;
+    }
+    ++report_.loadPhases;
+    auto const owner = static_cast<std::size_t>(side);
+    std::uint64_t const limit = quietWaitLimit(peers_[owner]->out()->bufferBytes());
+    trace([&] { return "a load phase from end " + std::string(sideNames[owner]); });
+    // The busy writer first fills the output, then a quiet change is made while it is full.
+    std::uint64_t const fill = 2 + below(4);
+    for (loadStep_ = 1; loadStep_ <= fill; ++loadStep_) {
+      loadExchange(busy, owner);
+    }
+    static_cast<void>(peers_[owner]->pending());
+    Slot const changed = quiet[below(quiet.size())];
+    std::string expected;
+    withMirror(changed.entity, [&]<class E>(Mirror<E>& mirror) {
+      withAttribute<E>(changed.attribute, [&]<class A>(A) {
+        if constexpr (A::kind == Kyn::AttrKind::plain) {
+          operate<E, A>(mirror, side);
+          expected = canon(Kyn::EntityOps::read<A>(*mirror.copy[owner]));
+        }
+      });
+    });
+    std::uint64_t waited = 0;
+    while (!arrived(changed, 1 - owner, expected)) {
+      if (++waited > limit) {
+        throw Failed{"a change of " +
+                     std::string(entityNames[static_cast<std::size_t>(changed.entity)]) +
+                     " waited more than " + std::to_string(limit) + " exchange steps behind " +
+                     entityNames[static_cast<std::size_t>(busy.entity)]};
+      }
+      ++loadStep_;
+      loadExchange(busy, owner);
+    }
+    report_.mostQuietWait = std::max(report_.mostQuietWait, waited);
+    trace([&] { return "the quiet change arrived after " + std::to_string(waited) + " steps"; });
+    loadStep_ = 0;
+  }
+
+  int ownerOf(int entity) {
+    int owner = 0;
+    withMirror(entity, [&](auto const& mirror) { owner = mirror.owner; });
+    return owner;
+  }
+
+  // Whether the copy at an end holds the value of a plain attribute.
+  bool arrived(Slot const slot, std::size_t side, std::string const& expected) {
+    bool holds = false;
+    withMirror(slot.entity, [&]<class E>(Mirror<E>& mirror) {
+      withAttribute<E>(slot.attribute, [&]<class A>(A) {
+        if constexpr (A::kind == Kyn::AttrKind::plain) {
+          holds = canon(Kyn::EntityOps::read<A>(*mirror.copy[side])) == expected;
+        }
+      });
+    });
+    return holds;
+  }
+
+  // One step of a load phase: the busy writer's strings, then what the link carries from
+  // the busy end, and everything from the other end.
+  void loadExchange(Slot const busy, std::size_t owner) {
+    withMirror(busy.entity, [&]<class E>(Mirror<E>& mirror) {
+      withAttribute<E>(busy.attribute, [&]<class A>(A) {
+        if constexpr (keyedAttribute<A> && std::is_same_v<typename A::Value, Kyn::String8>) {
+          flood<E, A>(mirror);
+        }
+      });
+    });
+    for (std::size_t side : {owner, 1 - owner}) {
+      Kyn::Peer& from = *peers_[side];
+      std::span<std::byte const> const bytes = from.pending();
+      if (!twoWay_ && side == 1 && !bytes.empty()) {
+        throw Failed{"the listening end has " + std::to_string(bytes.size()) + " bytes to send"};
+      }
+      std::size_t const leaving =
+          side == owner ? std::min(bytes.size(), loadLinkBytes) : bytes.size();
+      auto& wire = wire_[side];
+      wire.insert(wire.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(leaving));
+      from.sent(leaving);
+      checkWatchers();
+      deliver(side, wire.size());
+    }
+  }
+
+  // The busy writer: string members of the map, mostly in one piece each, now and then one
+  // in pieces, at least loadBytesPerStep in all.
+  template <class E, class A>
+  void flood(Mirror<E>& mirror) {
+    E& entity = *mirror.copy[static_cast<std::size_t>(mirror.owner)];
+    std::size_t pushed = 0;
+    while (pushed < loadBytesPerStep) {
+      typename A::Key const key = this->key(Tag<typename A::Key>());
+      std::size_t const length = chance(20) ? 33017 + below(20000) : 8000 + below(4000);
+      Kyn::String8 const set = text(length);
+      registry_.noteSet(mirror.index, A::id, canon(key), canon(set));
+      Kyn::EntityOps::set<A>(entity, key, set);
+      ++report_.changes;
+      pushed += length;
+    }
+    checkWatchers();
+  }
+
+  // An oversized phase, on the hardware status, under a key that no other change uses.
+  void oversizedPhase() {
+    withMirror(1, [&]<class E>(Mirror<E>& mirror) {
+      if constexpr (std::is_same_v<E, Vorn::Hardware::Status>) {
+        oversizedPhase(mirror);
+      }
+    });
+  }
+
+  void oversizedPhase(Mirror<Vorn::Hardware::Status>& mirror) {
+    using Status = Vorn::Hardware::Status;
+    ++report_.oversizedPhases;
+    auto const owner = static_cast<std::size_t>(mirror.owner);
+    Status& source = *mirror.copy[owner];
+    Kyn::String8 const huge(
+        std::string(Kyn::NboAttrLog::Wire::maxFrameLength + 1 + below(4096), 'o'));
+    bool const asWarning = chance(50);
+    Kyn::AttributeId const id = idOf<Status>(asWarning ? "warning" : "vcnMacToSwNameMap");
+    Kyn::String8 const warningKey("oversized");
+    std::uint8_t const nameKey = 77;
+    std::string const key = asWarning ? canon(warningKey) : canon(nameKey);
+    trace([&] { return std::string("an oversized ") + (asWarning ? "warning" : "name"); });
+    if (asWarning) {
+      Vorn::Warning const set(warningKey, Kyn::String8("summary"), huge);
+      registry_.noteSet(mirror.index, id, key, canon(set));
+      source.warningIs(set);
+    } else {
+      registry_.noteSet(mirror.index, id, key, canon(huge));
+      source.vcnMacToSwNameMapIs(nameKey, huge);
+    }
+    // Attributes after the collections.
+    for (std::uint64_t n = 1 + below(3); n > 0; --n) {
+      std::uint64_t const at = below(attributeCount<Status>());
+      withAttribute<Status>(static_cast<int>(at), [&]<class A>(A) {
+        if constexpr (A::kind == Kyn::AttrKind::plain) {
+          operate<Status, A>(mirror, mirror.owner);
+        }
+      });
+    }
+    auto const skipped = [&](Kyn::AttributeId attribute, std::string const& member) {
+      return attribute == id && member == key;
+    };
+    for (char const* const when : {"as it is set", "in the whole sync of a new link"}) {
+      std::uint64_t const errors = settleCountingErrors();
+      if (errors != 1) {
+        throw Failed{"the oversized member raised " + std::to_string(errors) + " errors " + when};
+      }
+      std::string const differ = differences(*mirror.copy[0], *mirror.copy[1], skipped);
+      if (!differ.empty()) {
+        throw Failed{std::string("beside the oversized member ") + when +
+                     ", the ends differ: " + differ + " (A / B)"};
+      }
+      unlink();
+      connect();
+    }
+    if (asWarning) {
+      source.warningDel(warningKey);
+    } else {
+      source.vcnMacToSwNameMapDel(nameKey);
+    }
+  }
+
+  // Moves everything both ways until the log falls quiet, counting the range errors that
+  // the Peers raise meanwhile. A Peer raises a writer's error at its next call, whichever it
+  // is; pending() raises before it flushes, so it is asked again after an error, and the
+  // log is quiet after two steps that moved nothing and raised nothing.
+  std::uint64_t settleCountingErrors() {
+    std::uint64_t errors = 0;
+    int quietSteps = 0;
+    auto const attempt = [&](auto const& call) {
+      try {
+        call();
+      } catch (Kyn::RangeException const& error) {
+        ++errors;
+        trace([&] { return std::string("raised: ") + error.what(); });
+      }
+    };
+    for (settleStep_ = 1; settleStep_ <= settleStepLimit; ++settleStep_) {
+      std::uint64_t const before = errors;
+      bool moved = false;
+      for (std::size_t const side : {std::size_t{0}, std::size_t{1}}) {
+        std::vector<std::byte> bytes;
+        attempt([&] {
+          std::span<std::byte const> const pending = peers_[side]->pending();
+          bytes.assign(pending.begin(), pending.end());
+        });
+        if (!twoWay_ && side == 1 && !bytes.empty()) {
+          throw Failed{"the listening end has " + std::to_string(bytes.size()) + " bytes to send"};
+        }
+        if (!bytes.empty()) {
+          moved = true;
+          attempt([&] { peers_[side]->sent(bytes.size()); });
+          attempt([&] { peers_[1 - side]->received(bytes); });
+          report_.bytesMoved += bytes.size();
+          trace([&] {
+            return std::string(sideNames[side]) + " -> " + sideNames[1 - side] + ": " +
+                   std::to_string(bytes.size());
+          });
+          checkWatchers();
+        }
+      }
+      discover();
+      quietSteps = !moved && errors == before ? quietSteps + 1 : 0;
+      if (quietSteps == 2) {
+        settleStep_ = 0;
+        return errors;
+      }
+    }
+    throw Failed{"the log did not fall quiet within " + std::to_string(settleStepLimit) +
+                 " exchange steps"};
   }
 
   // One random change at one end, of a copy that the end has. Before a link, or at a
@@ -778,18 +1064,23 @@ class Simulation {
     checkWatchers();
   }
 
-  void dropLink() {
-    ++report_.linkDrops;
-    trace([&] {
-      return "the link drops with " + std::to_string(wire_[0].size()) + " and " +
-             std::to_string(wire_[1].size()) + " bytes on the way";
-    });
+  // Both Peers end, and what was on the way is lost.
+  void unlink() {
     std::size_t const first = below(2);
     peers_[first].reset();
     peers_[1 - first].reset();
     wire_[0].clear();
     wire_[1].clear();
     checkWatchers();
+  }
+
+  void dropLink() {
+    ++report_.linkDrops;
+    trace([&] {
+      return "the link drops with " + std::to_string(wire_[0].size()) + " and " +
+             std::to_string(wire_[1].size()) + " bytes on the way";
+    });
+    unlink();
     for (std::uint64_t n = below(4); n > 0; --n) {
       // A listening end that changes its copy while no link is up is only stale again.
       change(static_cast<int>(below(2)), !twoWay_);
@@ -1044,6 +1335,7 @@ class Simulation {
   }
   std::string position() const {
     return "round " + std::to_string(round_) + ", step " + std::to_string(step_) +
+           (loadStep_ != 0 ? ", load step " + std::to_string(loadStep_) : "") +
            (settleStep_ != 0 ? ", settling step " + std::to_string(settleStep_) : "");
   }
 
@@ -1074,6 +1366,7 @@ class Simulation {
   std::uint64_t round_ = 0;
   std::uint64_t step_ = 0;
   std::uint32_t settleStep_ = 0;
+  std::uint64_t loadStep_ = 0;
 };
 
 }  // namespace detail

@@ -31,6 +31,7 @@ TEST(SimulationTest, EverySeedOfTheRangeConverges) {
     totals.restartsMidString += report.restartsMidString;
     totals.restartsMidResend += report.restartsMidResend;
     totals.receiverEnds += report.receiverEnds;
+    totals.loadPhases += report.loadPhases;
   }
   // The range restarts a publishing end in the middle of a string and of a resend, and sees
   // kept Peers end, though not after every restart.
@@ -38,6 +39,8 @@ TEST(SimulationTest, EverySeedOfTheRangeConverges) {
   EXPECT_NE(totals.restartsMidResend, 0u);
   EXPECT_NE(totals.receiverEnds, 0u);
   EXPECT_LT(totals.receiverEnds, totals.restarts);
+  // The range holds runs in which a busy writer saturates the link.
+  EXPECT_GT(totals.loadPhases, seedCount / 10);
 }
 
 TEST(SimulationTest, TheSameSeedTellsTheSameStory) {

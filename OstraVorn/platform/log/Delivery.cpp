@@ -114,8 +114,17 @@ void Demuxer::flush() {
       // A writer's error goes to the owner of the log; the adapter keeps what it owes, and
       // the other adapters go on.
       errorIs(std::current_exception());
+      // Its next flush resumes at the attribute where the error arose, where a resend goes
+      // on from its bookmark; from an earlier one, the walk would drop the bookmark and
+      // begin the resend again.
+      if (Ptr<FlowOut> const record = adapter->flowOut(); record && record->attrId() != 0) {
+        record->kynResumeIdIs(record->attrId());
+      }
     }
     if (outcome == FlushOutcome::noRoom) {
+      // The output is full with what this adapter wrote: the next flush begins with the
+      // adapter after it, so that one busy entity never holds the others back.
+      flushQueueLast(adapter);
       return;
     }
     if (outcome == FlushOutcome::resting) {

@@ -246,14 +246,22 @@ void Demuxer::flushQueueIs(StreamAdapter* adapter, bool first) {
   }
 }
 
+void Demuxer::flushQueueLast(Ptr<StreamAdapter> const& adapter) {
+  auto const found = std::find(flushQueue_.begin(), flushQueue_.end(), adapter);
+  if (found != flushQueue_.end()) {
+    std::rotate(found, found + 1, flushQueue_.end());
+  }
+}
+
 DemuxerManager::NboDemuxerIterator DemuxerManager::nboDemuxerIterator() const {
   std::vector<Ptr<Demuxer>> demuxers;
   std::lock_guard const guard(managerLock());
   for (Demuxer* at = first_; at != nullptr; at = at->managerNext_) {
     // One whose last reference has gone is ending on another thread; it is not taken.
     if (at->kynReferencesIncUnlessEnding()) {
-      demuxers.emplace_back(at);
-      at->kynDropReference();  // the pointer holds the reference taken above
+      Ptr<Demuxer> held(at);
+      at->kynDropReference();  // `held` holds one in place of the one taken above
+      demuxers.push_back(std::move(held));
     }
   }
   return NboDemuxerIterator(std::move(demuxers));

@@ -98,7 +98,8 @@ class Demuxer : public PtrInterface {
   StreamAdapter const* applyingAdapter() const noexcept { return applyingAdapter_; }
   AttributeId applyingId() const noexcept { return applyingId_; }
 
-  // Runs the flush of the queued adapters while the output has room.
+  // Runs the flush of the queued adapters while the output has room. An adapter that fills
+  // the output goes behind the others, so the next call begins with the one after it.
   void flush();
   // Handles the current message of the input: a marker, an introduction, or a message
   // for an adapter. An unknown entity id is skipped.
@@ -158,6 +159,8 @@ class Demuxer : public PtrInterface {
     noRoom,   // the output has no room for another message
   };
   FlushOutcome flushAdapter(Ptr<StreamAdapter> const& adapter);
+  // Moves a queued adapter behind every other one.
+  void flushQueueLast(Ptr<StreamAdapter> const& adapter);
   void deliverMarker(MsgHeader const& header);
   // An introduction from the other end: binds an entity's adapter to the id it gives.
   void introduce();

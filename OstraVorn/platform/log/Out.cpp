@@ -3,6 +3,7 @@
 #include <OstraVorn/platform/log/Out.h>
 
 #include <algorithm>
+#include <new>
 
 namespace Kyn::NboAttrLog {
 
@@ -123,6 +124,13 @@ void Out::sent(std::size_t count) {
     committed_ = 0;
     end_ = 0;
   }
+  // A large message has left: the memory it took goes back. Without memory for the smaller
+  // storage, the larger one is kept until the next time.
+  if (storageBytes_ > bufferBytes_ && end_ - begin_ <= bufferBytes_) {
+    if (std::unique_ptr<std::byte[]> smaller(new (std::nothrow) std::byte[bufferBytes_]); smaller) {
+      storageIs(std::move(smaller), bufferBytes_);
+    }
+  }
 }
 
 void Out::makeRoom(std::size_t bytes) {
@@ -139,11 +147,19 @@ void Out::makeRoom(std::size_t bytes) {
   if (storageBytes_ - end_ >= bytes) {
     return;
   }
-  std::size_t const grown = std::max(2 * storageBytes_, end_ + bytes);
-  auto storage = std::make_unique_for_overwrite<std::byte[]>(grown);
-  std::memcpy(storage.get(), storage_.get(), end_);
+  // An item larger than the storage grows it to what the message needs and a message of the
+  // maximum size more, for the items and the end token after it; else it doubles.
+  std::size_t const grown = std::max(2 * storageBytes_, end_ + bytes + maxMessageBytes);
+  storageIs(std::make_unique_for_overwrite<std::byte[]>(grown), grown);
+}
+
+void Out::storageIs(std::unique_ptr<std::byte[]> storage, std::size_t bytes) noexcept {
+  std::memcpy(storage.get(), storage_.get() + begin_, end_ - begin_);
   storage_ = std::move(storage);
-  storageBytes_ = grown;
+  storageBytes_ = bytes;
+  committed_ -= begin_;
+  end_ -= begin_;
+  begin_ = 0;
 }
 
 void Out::throwNoPayload(Wire::Tag tag) const {

@@ -11,7 +11,9 @@
 //
 // The buffer has a nominal size, of which freeBytes() tells what is left. A writer never
 // fails for lack of room: a message larger than what is left, a long record say, is taken
-// whole and the buffer grows for it. Within the nominal size, writing allocates nothing.
+// whole and the buffer grows for it, by little more than the message; once the bytes held
+// fit the nominal size again, sent() gives the memory back. Within the nominal size,
+// writing allocates nothing.
 // The output opens no connection and starts no thread; the host takes pending() bytes and
 // says with sent() how many have left. One thread at a time.
 #pragma once
@@ -155,6 +157,8 @@ class Out : public PtrInterface {
   void sent(std::size_t count);
 
   std::uint32_t bufferBytes() const noexcept { return bufferBytes_; }
+  // The memory that the buffer takes: its nominal size, more while it holds more.
+  std::size_t storageBytes() const noexcept { return storageBytes_; }
   // What the nominal size leaves beside the pending bytes; zero when they exceed it.
   std::uint32_t freeBytes() const noexcept {
     std::size_t const held = committed_ - begin_;
@@ -199,6 +203,8 @@ class Out : public PtrInterface {
   // Makes room for `bytes` more at the end, moving the held bytes to the front or growing
   // the storage; refuses to let an open message grow past the largest frame.
   void makeRoom(std::size_t bytes);
+  // Moves what is held to the front of new storage of `bytes`, at least as many.
+  void storageIs(std::unique_ptr<std::byte[]> storage, std::size_t bytes) noexcept;
   // Drops the open message.
   void abandon() noexcept {
     end_ = committed_;

@@ -75,6 +75,9 @@ int main(int argc, char** argv) {
     totals.restartsMidString += report.restartsMidString;
     totals.restartsMidResend += report.restartsMidResend;
     totals.receiverEnds += report.receiverEnds;
+    totals.loadPhases += report.loadPhases;
+    totals.mostQuietWait = std::max(totals.mostQuietWait, report.mostQuietWait);
+    totals.oversizedPhases += report.oversizedPhases;
     if (!report.passed) {
       ++failed;
       std::printf("seed %llu: %s\n", static_cast<unsigned long long>(seed), report.failure.c_str());
@@ -105,7 +108,8 @@ int main(int argc, char** argv) {
       "seeds %llu to %llu: %llu run, %llu failed, in %.1f s (%llu changes, %llu link drops, "
       "%llu long strings, %llu bytes moved, at most %llu steps to fall quiet; %llu restarts with "
       "the listening Peer kept, %llu of them mid-string and %llu mid-resend, %llu kept Peers "
-      "ended)\n",
+      "ended; %llu load phases, a quiet change waited at most %llu steps; %llu oversized "
+      "phases)\n",
       static_cast<unsigned long long>(first), static_cast<unsigned long long>(first + runs - 1),
       static_cast<unsigned long long>(runs), static_cast<unsigned long long>(failed), seconds,
       static_cast<unsigned long long>(totals.changes),
@@ -116,6 +120,9 @@ int main(int argc, char** argv) {
       static_cast<unsigned long long>(totals.restarts),
       static_cast<unsigned long long>(totals.restartsMidString),
       static_cast<unsigned long long>(totals.restartsMidResend),
-      static_cast<unsigned long long>(totals.receiverEnds));
+      static_cast<unsigned long long>(totals.receiverEnds),
+      static_cast<unsigned long long>(totals.loadPhases),
+      static_cast<unsigned long long>(totals.mostQuietWait),
+      static_cast<unsigned long long>(totals.oversizedPhases));
   return failed == 0 ? 0 : 1;
 }
