@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 namespace Kyn {
 
@@ -318,11 +319,27 @@ bool AttrLogAdapter<E>::serializeColl() {
       sendTransactionMarker(A::id, Type::end, 0);
       detail::dataBitIs(*record, FlowOut::endHeldBit, false);
     }
-    for (typename DirtyKeys<A>::Iterator at(&record->template dirtyKeys<A>()); at;) {
-      if (!continueFlowOut()) {
-        return false;
+    // From where the last walk stopped to the end, then round to the keys before it.
+    DirtyKeys<A>& keys = record->template dirtyKeys<A>();
+    using KeyWalk = typename DirtyKeys<A>::Iterator;
+    std::optional<Key> const from = keys.resumeKey();
+    keys.resumeKeyIs(std::nullopt);
+    bool wrapped = !from;
+    KeyWalk at = from ? KeyWalk(&keys, *from) : KeyWalk(&keys);
+    while (keys.size() != 0) {
+      if (!at) {
+        if (wrapped) {
+          break;
+        }
+        wrapped = true;
+        at = KeyWalk(&keys);
+        continue;
       }
       Key const key = at->key();
+      if (!continueFlowOut()) {
+        keys.resumeKeyIs(key);
+        return false;
+      }
       // Counted as a keyed read of the entity.
       auto const* const member = EntityOps::table<A>(entity)[key];
       bool done = false;
@@ -336,9 +353,11 @@ bool AttrLogAdapter<E>::serializeColl() {
       } catch (RangeException const&) {
         // Refused once: the key does not stay to be refused again at every flush.
         record->template dirtyKeyDel<A>(key);
+        keys.resumeKeyIs(key);
         throw;
       }
       if (detail::dataBit(*record, FlowOut::pauseBit) || (isPiecedString<A> && !done)) {
+        keys.resumeKeyIs(key);
         return false;
       }
       record->template dirtyKeyDel<A>(at);
