@@ -69,6 +69,12 @@ inline NboAttrLog::MsgHeader memberHeader(EntityId const& entity, AttributeId id
   return NboAttrLog::MsgHeader{entity, id, 1, 0, 0, 0};
 }
 
+// The record's saved string position, or null; it stays held.
+inline String8::IteratorConst* savedPosition(NboAttrLog::FlowOut const& record) noexcept {
+  auto* const box = static_cast<NboAttrLog::FlowBox<String8::IteratorConst>*>(record.valueIter());
+  return box == nullptr ? nullptr : &box->value;
+}
+
 inline bool dataBit(NboAttrLog::FlowOut const& record, std::uint8_t bit) noexcept {
   return (record.dataBits() & bit) != 0;
 }
@@ -245,14 +251,21 @@ bool AttrLogAdapter<E>::writeMember(detail::AttrLogGates<E>& gates, typename A::
       }
     } else {
       if (record->attrId() == A::id && savedKey != nullptr && *savedKey == key) {
-        // This member's string is half sent: the flush sends an abort first. A new value then
-        // goes from its start. For a removal the string's state is dropped and the key left
-        // dirty, so that the flush sends the removal and the other end keeps no member.
-        record->pendingAbortIs(A::id, true);
-        static_cast<void>(NboAttrLog::kynFlowOutValueDeq(record));
+        // This member's string is unfinished. Once a piece of it has left, the flush owes the
+        // other end an abort first. A new value then goes from its start, in the position
+        // already held, so that changes repeated behind a stalled peer allocate nothing. For
+        // a removal the string's state is dropped and the key left dirty, so that the flush
+        // sends the removal and the other end keeps no member.
+        String8::IteratorConst* const saved = detail::savedPosition(*record);
+        if (saved != nullptr && saved->position() != 0) {
+          record->pendingAbortIs(A::id, true);
+        }
         if (deleted) {
+          static_cast<void>(NboAttrLog::kynFlowOutValueDeq(record));
           static_cast<void>(NboAttrLog::kynFlowOutValueKeyDeq<Key>(record));
           record->template dirtyKeyIs<A>(key, true);
+        } else if (saved != nullptr) {
+          *saved = String8::IteratorConst(value, 0);
         } else {
           NboAttrLog::kynFlowOutValueEnq(record, String8::IteratorConst(value, 0));
         }
