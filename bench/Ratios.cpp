@@ -1,7 +1,10 @@
 // The library against its peers, each row's two sides in one process: for every row the
 // median time of the library's side over the median time of the peer's side, and the most
 // that the ratio may be. Every side checks afterwards that it did its work: each reactor
-// heard each change, the peer holds what was sent, the text read back is the record.
+// heard each change, the peer holds what was sent, the text read back is the record. Two
+// figures compare the library with itself: the cost per port of a sync of a million ports
+// over that of 100,000, and, within one drain of 100,000 changed members behind a stalled
+// peer, the cost per byte of its late flushes over that of its early ones.
 //
 //   ostravorn_bench [--quick | --iterations=N] [benchmark flags]
 //
@@ -20,6 +23,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -356,6 +361,82 @@ void peerText(State& state) {
   }
 }
 
+// Draining dirty members after a stall: every member of a Config changes while the host takes
+// no bytes, so each change waits as a key in the record; then the host takes the bytes flush
+// by flush. Within that one drain: the cost per byte of the last quarter of the flushes over
+// that of the first quarter, so that a flush whose walk grew with the keys already drained
+// shows, and the cache does not (both quarters walk the same tables). Neither counts the
+// first flush, which hands over the bytes written before the stall, nor the last, which
+// ends the record and gives its tables back.
+struct DrainFigure {
+  double earlyPerByte = 0;
+  double latePerByte = 0;
+};
+
+constexpr std::uint32_t drainedMembers = 100000;
+
+DrainFigure drain(std::uint32_t bufferBytes, std::uint32_t ports) {
+  using Clock = std::chrono::steady_clock;
+  Ptr<Config> const source = bench::ourConfig(ports);
+  Kyn::Peer a("b", bufferBytes);
+  Kyn::Peer b("a");
+  a.publish(source);
+  bench::settle(a, b);
+  for (std::uint32_t index = 0; index < ports; ++index) {
+    source->portConfigIs(
+        bench::ourPort(String8(bench::portName(index)), index, firstChangedHigh + index));
+  }
+  struct Flush {
+    double seconds;
+    std::size_t bytes;
+  };
+  std::vector<Flush> flushes;
+  for (;;) {
+    Clock::time_point const start = Clock::now();
+    std::span<std::byte const> const bytes = a.pending();
+    double const seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (bytes.empty()) {
+      break;
+    }
+    flushes.push_back({seconds, bytes.size()});
+    b.received(bytes);
+    a.sent(bytes.size());
+  }
+  Ptr<Config> const copy = copyOn(b);
+  std::uint32_t const last = ports - 1;
+  if (!copy || flushes.size() < 9 ||
+      copy->portConfig(String8(bench::portName(last))).highThreshold().value() !=
+          firstChangedHigh + last) {
+    return {};
+  }
+  std::size_t const quarter = (flushes.size() - 2) / 4;
+  auto const perByte = [&](std::size_t from) {
+    double seconds = 0;
+    std::size_t bytes = 0;
+    for (std::size_t at = from; at < from + quarter; ++at) {
+      seconds += flushes[at].seconds;
+      bytes += flushes[at].bytes;
+    }
+    return seconds / static_cast<double>(bytes);
+  };
+  return {perByte(1), perByte(flushes.size() - 1 - quarter)};
+}
+
+// The median figure of a few drains.
+DrainFigure medianDrain(std::uint32_t bufferBytes, std::uint32_t ports, int drains) {
+  std::vector<DrainFigure> figures;
+  for (int made = 0; made < drains; ++made) {
+    figures.push_back(drain(bufferBytes, ports));
+  }
+  auto const ratio = [](DrainFigure const& figure) {
+    return figure.earlyPerByte > 0 ? figure.latePerByte / figure.earlyPerByte : 0.0;
+  };
+  std::sort(figures.begin(), figures.end(), [&](DrainFigure const& one, DrainFigure const& other) {
+    return ratio(one) < ratio(other);
+  });
+  return figures[figures.size() / 2];
+}
+
 // Keeps the median of every benchmark (the single run when there is one repetition),
 // in seconds, and whether any run failed its check.
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -502,6 +583,21 @@ int main(int argc, char** argv) {
   if (large > 0 && huge > 0) {
     printFigure("per-port sync cost, 1,000,000 ports over 100,000", timeText(huge / million),
                 timeText(large / 100000), (huge / million) / (large / 100000), 2.5);
+  }
+  // The drains run on their own, timed flush by flush, after the benchmarks; a quick run
+  // drains as many members, once.
+  for (auto const& [buffer, work] :
+       {std::pair(Kyn::NboAttrLog::Out::maxMessageBytes,
+                  "drain of dirty members, late flushes over early, 32 KiB"),
+        std::pair(Kyn::NboAttrLog::Out::defaultBufferBytes,
+                  "drain of dirty members, late flushes over early, 256 KiB")}) {
+    DrainFigure const figure = medianDrain(buffer, drainedMembers, once ? 1 : 5);
+    if (figure.earlyPerByte <= 0) {
+      std::fprintf(stderr, "a drain did not bring the last change to the other end\n");
+      return 1;
+    }
+    printFigure(work, timeText(figure.latePerByte) + "/B", timeText(figure.earlyPerByte) + "/B",
+                figure.latePerByte / figure.earlyPerByte, 1.5);
   }
   benchmark::Shutdown();
   if (once) {

@@ -39,8 +39,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 namespace Kyn {
 
@@ -77,9 +79,18 @@ constexpr unsigned replicatedCount() {
   return count;
 }
 
-// The keys of a keyed collection whose change is still to be written.
+// The keys of a keyed collection whose change is still to be written, and where the flush's
+// last walk over them stopped: the next walk goes on from there, so that draining many keys
+// over many flushes never starts over at the table's first bucket.
 template <class A>
-class DirtyKeys final : public HashMap<MapMember<typename A::Key, bool>, typename A::Key, bool> {};
+class DirtyKeys final : public HashMap<MapMember<typename A::Key, bool>, typename A::Key, bool> {
+ public:
+  std::optional<typename A::Key> const& resumeKey() const noexcept { return resumeKey_; }
+  void resumeKeyIs(std::optional<typename A::Key> key) noexcept { resumeKey_ = std::move(key); }
+
+ private:
+  std::optional<typename A::Key> resumeKey_;
+};
 
 namespace detail {
 template <class E>

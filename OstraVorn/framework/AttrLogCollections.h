@@ -12,6 +12,13 @@
 // the end marker back while the last member's string is unfinished. A change of a member
 // whose string is half sent makes the flush send an abort marker first and start again.
 //
+// A member that no message can carry (a RangeException of the output) is refused once: its
+// error goes on to the owner of the log, its key leaves the dirty keys, and a whole resend
+// goes on after it at the next flush.
+//
+// The steps: writeWholeMember writes a member whose value is one message, PiecedMemberWriter
+// one whose string goes in pieces, and CollectionResend is the flush's resend.
+//
 //   removal of a member      header(-id), token 1, the key, token 3
 //   set of a member          header(id), token 1, the record (it holds its key), or the key
 //                            and the value; a string value as one or more pieces, each a
@@ -37,6 +44,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 namespace Kyn {
 
@@ -66,6 +74,12 @@ static_assert(PiecedSizes<std::uint8_t>::removal == 30 && PiecedSizes<std::uint8
 // The header of a member message.
 inline NboAttrLog::MsgHeader memberHeader(EntityId const& entity, AttributeId id) noexcept {
   return NboAttrLog::MsgHeader{entity, id, 1, 0, 0, 0};
+}
+
+// The record's saved string position, or null; it stays held.
+inline String8::IteratorConst* savedPosition(NboAttrLog::FlowOut const& record) noexcept {
+  auto* const box = static_cast<NboAttrLog::FlowBox<String8::IteratorConst>*>(record.valueIter());
+  return box == nullptr ? nullptr : &box->value;
 }
 
 inline bool dataBit(NboAttrLog::FlowOut const& record, std::uint8_t bit) noexcept {
@@ -112,171 +126,178 @@ bool AttrLogAdapter<E>::serializeSing(typename A::Key const& key, typename A::Va
   return writeMember<A>(gates, key, value, deleted);
 }
 
-template <class E>
-template <class A>
-bool AttrLogAdapter<E>::writeMember(detail::AttrLogGates<E>& gates, typename A::Key const& key,
-                                    typename A::Value const& value, bool deleted) {
-  using Key = typename A::Key;
-  using Gates = detail::AttrLogGates<E>;
-  if (gates.state() == Gates::State::refused) {
+namespace detail {
+
+// The removal of a member.
+template <class E, class A>
+void writeMemberRemoval(AttrLogAdapter<E> const& adapter, Ptr<NboAttrLog::Out> const& out,
+                        typename A::Key const& key) {
+  attrLogMessage(out, memberHeader(adapter.entityId(), -A::id),
+                 [&](Ptr<NboAttrLog::Out> const& to) { AttrLogValue::write(to, key); });
+}
+
+// A member of a collection whose values go in one message: at once, its key leaving the
+// dirty keys, or deferred, its key staying there, as the gates decide.
+template <class E, class A>
+bool writeWholeMember(AttrLogAdapter<E> const& adapter, AttrLogGates<E>& gates,
+                      typename A::Key const& key, typename A::Value const& value, bool deleted) {
+  bool const now = gates.sendNow([&](AttrLogFlowOut<E>& record, bool noted) {
+    if (noted) {
+      record.template dirtyKeyIs<A>(key, true);
+    } else {
+      record.template dirtyKeyDel<A>(key);
+    }
+  });
+  if (!now) {
     return false;
   }
-  if (gates.state() != Gates::State::open) {
+  if (deleted) {
+    writeMemberRemoval<E, A>(adapter, gates.out(), key);
     return true;
   }
-  Ptr<NboAttrLog::Out> const& out = gates.out();
-  auto const writeRemoval = [&] {
-    detail::attrLogMessage(out, detail::memberHeader(entityId(), -A::id),
-                           [&](Ptr<NboAttrLog::Out> const& to) { AttrLogValue::write(to, key); });
-  };
+  attrLogMessage(gates.out(), memberHeader(adapter.entityId(), A::id),
+                 [&](Ptr<NboAttrLog::Out> const& to) {
+                   if constexpr (A::kind == AttrKind::map) {
+                     AttrLogValue::write(to, key);
+                   }
+                   AttrLogValue::write(to, value);
+                 });
+  return true;
+}
 
-  if constexpr (!isPiecedString<A>) {
-    bool const now = gates.sendNow([&](Record& record, bool noted) {
-      if (noted) {
-        record.template dirtyKeyIs<A>(key, true);
-      } else {
-        record.template dirtyKeyDel<A>(key);
-      }
-    });
-    if (!now) {
-      return false;
-    }
-    if (deleted) {
-      writeRemoval();
-    } else {
-      detail::attrLogMessage(out, detail::memberHeader(entityId(), A::id),
-                             [&](Ptr<NboAttrLog::Out> const& to) {
-                               if constexpr (A::kind == AttrKind::map) {
-                                 AttrLogValue::write(to, key);
-                               }
-                               AttrLogValue::write(to, value);
-                             });
-    }
-    return true;
-  } else {
-    using Sizes = detail::PiecedSizes<Key>;
-    using NboAttrLog::TransactToken;
+// The writer of one member of a map whose strings travel in pieces, past the gates. Without
+// a record (scheduled sending) a removal, or a set's first piece, goes at once only with
+// headroom; the rest waits in a record that the demultiplexer makes. With a record, inside
+// a flush, a removal goes at once and a string piece by piece while the flow goes on;
+// outside one, only what the runtime allows and the room takes goes at once, the rest waits
+// as a dirty key. The answer: true when the member's message is complete, false when
+// something of it is left.
+template <class E, class A>
+class PiecedMemberWriter {
+  using Key = typename A::Key;
+  using Record = AttrLogFlowOut<E>;
+  using Sizes = PiecedSizes<Key>;
+  using Position = String8::IteratorConst;
 
-    bool const inFlush = flag(AttrLogFlag::flushInProgress);
-    bool const scheduled = flag(AttrLogFlag::scheduledSending);
-    Ptr<Record> const record = scheduled ? nullptr : flowOut();
-    if (!scheduled && !record) {
+ public:
+  PiecedMemberWriter(AttrLogAdapter<E>& adapter, Ptr<NboAttrLog::Out> const& out, Key const& key,
+                     String8 const& value, bool deleted)
+      : adapter_(adapter),
+        out_(out),
+        key_(key),
+        value_(value),
+        deleted_(deleted),
+        inFlush_(adapter.flag(AttrLogFlag::flushInProgress)),
+        messageBytes_(deleted ? Sizes::removal : Sizes::set(value.size())),
+        room_(out->freeBytes()) {}
+
+  bool write() {
+    if (adapter_.flag(AttrLogFlag::scheduledSending)) {
+      return deleted_ ? removalWithoutRecord() : setWithoutRecord();
+    }
+    Ptr<Record> const record = adapter_.flowOut();
+    if (!record) {
       throwInternalException("an adapter sends unscheduled without a flow-out record");
     }
-    std::uint64_t const messageBytes = deleted ? Sizes::removal : Sizes::set(value.size());
-    bool const tooBig = messageBytes > NboAttrLog::Out::maxMessageSize();
-    std::uint32_t const room = out->freeBytes();
-    bool const isShort = room < messageBytes + Sizes::headroom;
+    return inFlush_ ? writeInFlush(record) : writeOutsideFlush(record);
+  }
 
-    // Defers through a record that the demultiplexer makes; without one nothing is marked.
-    auto const deferToNewRecord = [&]() -> Ptr<Record> {
-      NboAttrLog::Demuxer* const demuxer = streamDemuxer();
-      if (demuxer == nullptr) {
-        throwInternalException("an adapter defers a change without a demultiplexer");
-      }
-      demuxer->createFlowOut(Ptr<StreamAdapter>(this), detail::noConnection(), false,
-                             detail::deferredFlowStart);
-      Ptr<Record> fresh = flowOut();
-      if (fresh) {
-        fresh->attrIdIs(A::id);
-        fresh->template dirtyKeyIs<A>(key, true);
-      }
-      return fresh;
-    };
-    // One piece from the position, which moves past it only once the piece is in the log.
-    auto const writePiece = [&](String8::IteratorConst& position) {
-      String8::IteratorConst next = position;
-      out->nextHeaderIs(detail::memberHeader(entityId(), A::id));
-      *out << TransactToken::message;
-      AttrLogValue::write(out, key);
-      {
-        ConnectionOutSizeAnchor const limit(*out, Sizes::pieceLimit);
-        *out << next;
-        *out << TransactToken::end;
-      }
-      position = next;
-    };
+ private:
+  bool removalWithoutRecord() {
+    if (!isShort() || inFlush_) {
+      writeMemberRemoval<E, A>(adapter_, out_, key_);
+      return true;
+    }
+    static_cast<void>(deferToNewRecord());
+    return false;
+  }
 
-    if (!record) {
-      if (deleted) {
-        if (!isShort || inFlush) {
-          writeRemoval();
-          return true;
-        }
-        deferToNewRecord();
-        return false;
+  // At most the first piece goes at once; the rest waits in a record for the flush.
+  bool setWithoutRecord() {
+    Position position(value_, 0);
+    if (room_ >= Sizes::headroom) {
+      writePiece(position);
+      if (position.eot()) {
+        return true;
       }
-      // At most the first piece goes at once; the rest waits in a record for the flush.
-      String8::IteratorConst position(value, 0);
-      if (room >= Sizes::headroom) {
-        writePiece(position);
-        if (position.eot()) {
-          return true;
-        }
-      }
-      if (Ptr<Record> const fresh = deferToNewRecord()) {
-        fresh->outstandingKeysIs(1);
-        NboAttrLog::kynFlowOutValueEnq(fresh, position);
-        NboAttrLog::kynFlowOutValueKeyEnq(fresh, key);
-      }
+    }
+    if (Ptr<Record> const fresh = deferToNewRecord()) {
+      fresh->outstandingKeysIs(1);
+      NboAttrLog::kynFlowOutValueEnq(fresh, position);
+      NboAttrLog::kynFlowOutValueKeyEnq(fresh, key_);
+    }
+    return false;
+  }
+
+  bool writeInFlush(Ptr<Record> const& record) {
+    if (NboAttrLog::kynFlowOutValueKey<Key>(record) != nullptr) {
+      // Another string is half sent. Only the resend, which takes its key out first, goes on
+      // with it, and nothing may come between its pieces.
+      record->template dirtyKeyIs<A>(key_, true);
       return false;
     }
-
-    Key const* const savedKey = NboAttrLog::kynFlowOutValueKey<Key>(record);
-    String8::IteratorConst position;
-    bool started = false;
-    if (inFlush) {
-      if (savedKey != nullptr) {
-        // Another string is half sent. Only the resend, which takes its key out first, goes
-        // on with it, and nothing may come between its pieces.
-        record->template dirtyKeyIs<A>(key, true);
-        return false;
-      }
-      if (deleted) {
-        writeRemoval();
-        return true;
-      }
-      if (record->valueIter() != nullptr) {
-        position = NboAttrLog::kynFlowOutValueDeq(record);
-        started = position.position() != 0;
-      } else {
-        position = String8::IteratorConst(value, 0);
-      }
-    } else {
-      if (record->attrId() == A::id && savedKey != nullptr && *savedKey == key) {
-        // This member's string is half sent: the flush sends an abort first. A new value then
-        // goes from its start. For a removal the string's state is dropped and the key left
-        // dirty, so that the flush sends the removal and the other end keeps no member.
-        record->pendingAbortIs(A::id, true);
-        static_cast<void>(NboAttrLog::kynFlowOutValueDeq(record));
-        if (deleted) {
-          static_cast<void>(NboAttrLog::kynFlowOutValueKeyDeq<Key>(record));
-          record->template dirtyKeyIs<A>(key, true);
-        } else {
-          NboAttrLog::kynFlowOutValueEnq(record, String8::IteratorConst(value, 0));
-        }
-        return false;
-      }
-      if (!prepareImmediateTransmission(A::id, false) || isShort || tooBig || savedKey != nullptr) {
-        record->template dirtyKeyIs<A>(key, true);
-        return false;
-      }
-      if (deleted) {
-        writeRemoval();
-        return true;
-      }
-      position = String8::IteratorConst(value, 0);
+    if (deleted_) {
+      writeMemberRemoval<E, A>(adapter_, out_, key_);
+      return true;
     }
+    if (record->valueIter() != nullptr) {
+      Position const saved = NboAttrLog::kynFlowOutValueDeq(record);
+      return writePieces(record, saved, saved.position() != 0);
+    }
+    return writePieces(record, Position(value_, 0), false);
+  }
 
-    // A write not yet started sends one piece even at the end: an empty string is a message.
+  bool writeOutsideFlush(Ptr<Record> const& record) {
+    Key const* const savedKey = NboAttrLog::kynFlowOutValueKey<Key>(record);
+    if (record->attrId() == A::id && savedKey != nullptr && *savedKey == key_) {
+      restartUnfinished(record);
+      return false;
+    }
+    if (!adapter_.prepareImmediateTransmission(A::id, false) || isShort() || tooBig() ||
+        savedKey != nullptr) {
+      record->template dirtyKeyIs<A>(key_, true);
+      return false;
+    }
+    if (deleted_) {
+      writeMemberRemoval<E, A>(adapter_, out_, key_);
+      return true;
+    }
+    return writePieces(record, Position(value_, 0), false);
+  }
+
+  // This member's string is unfinished. Once a piece of it has left, the flush owes the other
+  // end an abort first. A new value then goes from its start, in the position already held,
+  // so that changes repeated behind a stalled peer allocate nothing. For a removal the
+  // string's state is dropped and the key left dirty, so that the flush sends the removal and
+  // the other end keeps no member.
+  void restartUnfinished(Ptr<Record> const& record) {
+    Position* const saved = savedPosition(*record);
+    if (saved != nullptr && saved->position() != 0) {
+      record->pendingAbortIs(A::id, true);
+    }
+    if (deleted_) {
+      static_cast<void>(NboAttrLog::kynFlowOutValueDeq(record));
+      static_cast<void>(NboAttrLog::kynFlowOutValueKeyDeq<Key>(record));
+      record->template dirtyKeyIs<A>(key_, true);
+    } else if (saved != nullptr) {
+      *saved = Position(value_, 0);
+    } else {
+      NboAttrLog::kynFlowOutValueEnq(record, Position(value_, 0));
+    }
+  }
+
+  // Piece after piece while the flow goes on and a piece has room; the position reached is
+  // saved for the next flush. A write not yet started sends one piece even at the end: an
+  // empty string is a message.
+  bool writePieces(Ptr<Record> const& record, Position position, bool started) {
     std::uint64_t const pieceBytes =
-        std::min<std::uint64_t>(messageBytes, NboAttrLog::Out::maxMessageSize());
+        std::min<std::uint64_t>(messageBytes_, NboAttrLog::Out::maxMessageSize());
     while (!(started && position.eot())) {
-      if ((inFlush && !continueFlowOut()) || pieceBytes > room) {
+      if ((inFlush_ && !adapter_.continueFlowOut()) || pieceBytes > room_) {
         NboAttrLog::kynFlowOutValueEnq(record, position);
-        NboAttrLog::kynFlowOutValueKeyEnq(record, key);
-        if (!inFlush) {
-          record->template dirtyKeyIs<A>(key, true);
+        NboAttrLog::kynFlowOutValueKeyEnq(record, key_);
+        if (!inFlush_) {
+          record->template dirtyKeyIs<A>(key_, true);
         }
         return false;
       }
@@ -285,136 +306,157 @@ bool AttrLogAdapter<E>::writeMember(detail::AttrLogGates<E>& gates, typename A::
     }
     return true;
   }
-}
 
-template <class E>
-template <class A>
-bool AttrLogAdapter<E>::serializeColl() {
-  static_assert(isKeyed<A>);
+  // One piece from the position, which moves past it only once the piece is in the log.
+  void writePiece(Position& position) {
+    Position next = position;
+    out_->nextHeaderIs(memberHeader(adapter_.entityId(), A::id));
+    *out_ << NboAttrLog::TransactToken::message;
+    AttrLogValue::write(out_, key_);
+    {
+      ConnectionOutSizeAnchor const limit(*out_, Sizes::pieceLimit);
+      *out_ << next;
+      *out_ << NboAttrLog::TransactToken::end;
+    }
+    position = next;
+  }
+
+  // Defers through a record that the demultiplexer makes; without one nothing is marked.
+  Ptr<Record> deferToNewRecord() {
+    NboAttrLog::Demuxer* const demuxer = adapter_.streamDemuxer();
+    if (demuxer == nullptr) {
+      throwInternalException("an adapter defers a change without a demultiplexer");
+    }
+    demuxer->createFlowOut(Ptr<StreamAdapter>(&adapter_), noConnection(), false, deferredFlowStart);
+    Ptr<Record> fresh = adapter_.flowOut();
+    if (fresh) {
+      fresh->attrIdIs(A::id);
+      fresh->template dirtyKeyIs<A>(key_, true);
+    }
+    return fresh;
+  }
+
+  bool isShort() const noexcept { return room_ < messageBytes_ + Sizes::headroom; }
+  bool tooBig() const noexcept { return messageBytes_ > NboAttrLog::Out::maxMessageSize(); }
+
+  AttrLogAdapter<E>& adapter_;
+  Ptr<NboAttrLog::Out> const& out_;
+  Key const& key_;
+  String8 const& value_;
+  bool deleted_;
+  bool inFlush_;
+  std::uint64_t messageBytes_;
+  std::uint32_t room_;
+};
+
+// The resend of one collection, as the flush calls it past the gates: an unfinished string
+// first, then the collection whole between markers while it is not synced, then the dirty
+// keys. Each step answers whether nothing of the collection is left for this flow, or, for
+// the whole resend, nothing when the dirty keys come next.
+template <class E, class A>
+class CollectionResend {
   using Key = typename A::Key;
-  using NboAttrLog::FlowOut;
+  using Record = AttrLogFlowOut<E>;
+  using Walk = typename std::remove_cvref_t<decltype(std::declval<E&>().*A::field)>::IteratorConst;
+  using KeyWalk = typename DirtyKeys<A>::Iterator;
   using Type = NboAttrLog::AttrTransactionType;
+  using FlowOut = NboAttrLog::FlowOut;
 
-  using Gates = detail::AttrLogGates<E>;
-  Gates const gates(*this, A{}, Gates::Kind::resend);
-  if (gates.state() == Gates::State::refused) {
-    return false;
-  }
-  if (gates.state() != Gates::State::open) {
-    return true;
-  }
-  E& entity = gates.entity();
-  auto const& table = entity.*A::field;
-  using Walk = typename std::remove_cvref_t<decltype(table)>::IteratorConst;
+ public:
+  CollectionResend(AttrLogAdapter<E>& adapter, E& entity) : adapter_(adapter), entity_(entity) {}
 
-  // The dirty keys, once the collection is written whole: each as it is now, a set or a
-  // removal.
-  auto const tail = [&](Ptr<Record> const& record) {
-    if (record->attrId() != A::id) {
-      return true;
+  bool run() {
+    Ptr<Record> const record = adapter_.flowOut();
+    if (!record) {
+      return withoutRecord();
     }
-    if (!record->template bit<A>()) {
-      record->template bitIs<A>(true);
-      sendTransactionMarker(A::id, Type::end, 0);
-      detail::dataBitIs(*record, FlowOut::endHeldBit, false);
-    }
-    for (typename DirtyKeys<A>::Iterator at(&record->template dirtyKeys<A>()); at;) {
-      if (!continueFlowOut()) {
+    if constexpr (isPiecedString<A>) {
+      if (!continueUnfinished(record)) {
         return false;
       }
-      Key const key = at->key();
-      // Counted as a keyed read of the entity.
-      auto const* const member = EntityOps::table<A>(entity)[key];
-      bool done = false;
-      try {
-        if (member != nullptr) {
-          typename A::Value const value = member->value();
-          done = serializeSing<A>(key, value, false);
-        } else {
-          done = serializeSing<A>(key, A::defaultValue(), true);
-        }
-      } catch (RangeException const&) {
-        // Refused once: the key does not stay to be refused again at every flush.
-        record->template dirtyKeyDel<A>(key);
-        throw;
-      }
-      if (detail::dataBit(*record, FlowOut::pauseBit) || (isPiecedString<A> && !done)) {
-        return false;
-      }
-      record->template dirtyKeyDel<A>(at);
-      at.advance();
     }
-    return true;
-  };
+    if (!dataBit(*record, FlowOut::endHeldBit) && !record->template bit<A>()) {
+      if (std::optional<bool> const stopped = wholeResend(record)) {
+        return *stopped;
+      }
+    }
+    return dirtyKeys(record);
+  }
 
-  Ptr<Record> const record = flowOut();
-  if (!record) {
-    // Not in a flow: every member once, no markers.
-    for (Walk at(&table); at; at.advance()) {
+ private:
+  auto const& table() const noexcept { return entity_.*A::field; }
+  bool write(Key const& key, typename A::Value const& value, bool deleted) {
+    return adapter_.template serializeSing<A>(key, value, deleted);
+  }
+
+  // Writes a member of the record's walk. A member that no message can carry is refused
+  // once: its key leaves the dirty keys, `stepPast` moves the walk beyond it, and the error
+  // goes on to the owner of the log. Nothing else is caught: a failed allocation, say,
+  // leaves the member owed.
+  template <class Write, class StepPast>
+  bool refusingOnce(Record& record, Key const& key, Write const& write, StepPast const& stepPast) {
+    try {
+      return write();
+    } catch (RangeException const&) {
+      record.template dirtyKeyDel<A>(key);
+      stepPast();
+      throw;
+    }
+  }
+
+  // Not in a flow: every member once, no markers.
+  bool withoutRecord() {
+    for (Walk at(&table()); at; at.advance()) {
       Key const key = at->key();
-      bool const done = serializeSing<A>(key, at->value(), false);
+      bool const done = write(key, at->value(), false);
       if constexpr (isPiecedString<A>) {
         if (!done) {
-          if (Ptr<Record> const now = flowOut()) {
+          if (Ptr<Record> const now = adapter_.flowOut()) {
             now->template dirtyKeyIs<A>(key, true);
           }
         }
       }
     }
     if constexpr (isPiecedString<A>) {
-      if (Ptr<Record> const now = flowOut()) {
-        return tail(now);
+      if (Ptr<Record> const now = adapter_.flowOut()) {
+        return dirtyKeys(now);
       }
     }
     return true;
   }
 
-  if constexpr (isPiecedString<A>) {
-    // A string half sent goes on first.
-    if (record->attrId() == A::id && record->valueIterKey() != nullptr) {
-      Key const key = NboAttrLog::kynFlowOutValueKeyDeq<Key>(record);
-      bool done = false;
-      try {
-        done = serializeSing<A>(key, String8(), false);
-      } catch (RangeException const&) {
-        record->template dirtyKeyDel<A>(key);
-        throw;
-      }
-      if (!done) {
-        record->template dirtyKeyIs<A>(key, true);
-        return false;
-      }
-      record->template dirtyKeyDel<A>(key);
+  // A string half sent goes on first; false while it is still unfinished.
+  bool continueUnfinished(Ptr<Record> const& record) {
+    if (record->attrId() != A::id || record->valueIterKey() == nullptr) {
+      return true;
     }
+    Key const key = NboAttrLog::kynFlowOutValueKeyDeq<Key>(record);
+    bool const done = refusingOnce(
+        *record, key, [&] { return write(key, String8(), false); }, [] {});
+    if (!done) {
+      record->template dirtyKeyIs<A>(key, true);
+      return false;
+    }
+    record->template dirtyKeyDel<A>(key);
+    return true;
   }
 
-  if (!detail::dataBit(*record, FlowOut::endHeldBit) && !record->template bit<A>()) {
+  // Every member in table order after a begin marker, or from the bookmark where the last
+  // flush stopped. An answer when the resend stops here; none when the dirty keys follow.
+  std::optional<bool> wholeResend(Ptr<Record> const& record) {
     Walk at;
     if (record->bookmark() == nullptr) {
-      sendTransactionMarker(A::id, Type::begin, 0);
-      at = Walk(&table);
+      adapter_.sendTransactionMarker(A::id, Type::begin, 0);
+      at = Walk(&table());
     } else {
-      at = Walk(&table, NboAttrLog::kynFlowOutBookmarkDeq<Key>(record));
+      at = Walk(&table(), NboAttrLog::kynFlowOutBookmarkDeq<Key>(record));
     }
     while (at) {
       Key const key = at->key();
-      bool done = false;
-      try {
-        done = serializeSing<A>(key, at->value(), false);
-      } catch (RangeException const&) {
-        // No message can carry this member: it is refused once, and the next flush goes on
-        // after it, so that the rest of the collection and the attributes after it arrive.
-        record->template dirtyKeyDel<A>(key);
-        at.advance();
-        if (at) {
-          NboAttrLog::kynFlowOutBookmarkEnq(record, at->key());
-        } else {
-          sendTransactionMarker(A::id, Type::end, 0);
-          record->template bitIs<A>(true);
-        }
-        throw;
-      }
-      bool const paused = detail::dataBit(*record, FlowOut::pauseBit);
+      bool const done = refusingOnce(
+          *record, key, [&] { return write(key, at->value(), false); },
+          [&] { stepPastRefused(record, at); });
+      bool const paused = dataBit(*record, FlowOut::pauseBit);
       if (isPiecedString<A> ? done : !paused) {
         record->template dirtyKeyDel<A>(key);
       } else if (isPiecedString<A>) {
@@ -425,28 +467,143 @@ bool AttrLogAdapter<E>::serializeColl() {
         NboAttrLog::kynFlowOutBookmarkEnq(record, key);
         return false;
       }
-      bool const stop = !continueFlowOut();
+      bool const stop = !adapter_.continueFlowOut();
       at.advance();
       if (at && stop) {
         NboAttrLog::kynFlowOutBookmarkEnq(record, at->key());
         return false;
       }
       if (!at) {
-        if (isPiecedString<A> && record->valueIterKey() != nullptr) {
-          // The last member's string is unfinished: the end marker waits for it.
-          record->template dirtyKeyIs<A>(key, true);
-          detail::dataBitIs(*record, FlowOut::endHeldBit, true);
-          return false;
-        }
-        if (stop) {
-          sendTransactionMarker(A::id, Type::end, 0);
-          record->template bitIs<A>(true);
-          return record->template dirtyKeys<A>().size() == 0;
-        }
+        return afterTheLastMember(record, key, stop);
       }
     }
+    return std::nullopt;
   }
-  return tail(record);
+
+  // The end marker waits while the last member's string is unfinished; a flow that stops
+  // after the last member ends the resend at once.
+  std::optional<bool> afterTheLastMember(Ptr<Record> const& record, Key const& last, bool stop) {
+    if (isPiecedString<A> && record->valueIterKey() != nullptr) {
+      record->template dirtyKeyIs<A>(last, true);
+      dataBitIs(*record, FlowOut::endHeldBit, true);
+      return false;
+    }
+    if (stop) {
+      adapter_.sendTransactionMarker(A::id, Type::end, 0);
+      record->template bitIs<A>(true);
+      return record->template dirtyKeys<A>().size() == 0;
+    }
+    return std::nullopt;
+  }
+
+  // The next flush goes on after a refused member, so that the rest of the collection and
+  // the attributes after it arrive.
+  void stepPastRefused(Ptr<Record> const& record, Walk& at) {
+    at.advance();
+    if (at) {
+      NboAttrLog::kynFlowOutBookmarkEnq(record, at->key());
+    } else {
+      adapter_.sendTransactionMarker(A::id, Type::end, 0);
+      record->template bitIs<A>(true);
+    }
+  }
+
+  // The dirty keys, once the collection is written whole: the end marker if it is owed, then
+  // each key as its member is now, a set or a removal.
+  bool dirtyKeys(Ptr<Record> const& record) {
+    if (record->attrId() != A::id) {
+      return true;
+    }
+    if (!record->template bit<A>()) {
+      record->template bitIs<A>(true);
+      adapter_.sendTransactionMarker(A::id, Type::end, 0);
+      dataBitIs(*record, FlowOut::endHeldBit, false);
+    }
+    return walkDirtyKeys(record);
+  }
+
+  // From where the last walk stopped to the end, then from the first key round to where it
+  // began: a walk over many keys, stopped and resumed over many flushes, never starts over.
+  bool walkDirtyKeys(Ptr<Record> const& record) {
+    DirtyKeys<A>& keys = record->template dirtyKeys<A>();
+    std::optional<Key> const from = keys.resumeKey();
+    keys.resumeKeyIs(std::nullopt);
+    if (from && !walkDirtyKeysFrom(record, KeyWalk(&keys, *from))) {
+      return false;
+    }
+    // Only the keys before where the walk began are left: the first of them is looked for
+    // only when there is one.
+    return keys.size() == 0 || walkDirtyKeysFrom(record, KeyWalk(&keys));
+  }
+
+  // Writes and removes each key on to the end; false when the walk stops at one, which stays.
+  bool walkDirtyKeysFrom(Ptr<Record> const& record, KeyWalk at) {
+    DirtyKeys<A>& keys = record->template dirtyKeys<A>();
+    for (; at && keys.size() != 0; at.advance()) {
+      Key const key = at->key();
+      if (!adapter_.continueFlowOut() || !writeDirtyKey(record, key)) {
+        keys.resumeKeyIs(key);
+        return false;
+      }
+      record->template dirtyKeyDel<A>(at);
+    }
+    return true;
+  }
+
+  // One dirty key's member as it is now; false when the walk stops at it, the key staying.
+  bool writeDirtyKey(Ptr<Record> const& record, Key const& key) {
+    // Counted as a keyed read of the entity.
+    auto const* const member = EntityOps::table<A>(entity_)[key];
+    bool const done = refusingOnce(
+        *record, key,
+        [&] {
+          if (member == nullptr) {
+            return write(key, A::defaultValue(), true);
+          }
+          typename A::Value const value = member->value();
+          return write(key, value, false);
+        },
+        [&] { record->template dirtyKeys<A>().resumeKeyIs(key); });
+    return !dataBit(*record, FlowOut::pauseBit) && (!isPiecedString<A> || done);
+  }
+
+  AttrLogAdapter<E>& adapter_;
+  E& entity_;
+};
+
+}  // namespace detail
+
+template <class E>
+template <class A>
+bool AttrLogAdapter<E>::writeMember(detail::AttrLogGates<E>& gates, typename A::Key const& key,
+                                    typename A::Value const& value, bool deleted) {
+  using Gates = detail::AttrLogGates<E>;
+  if (gates.state() == Gates::State::refused) {
+    return false;
+  }
+  if (gates.state() != Gates::State::open) {
+    return true;
+  }
+  if constexpr (isPiecedString<A>) {
+    return detail::PiecedMemberWriter<E, A>(*this, gates.out(), key, value, deleted).write();
+  } else {
+    return detail::writeWholeMember<E, A>(*this, gates, key, value, deleted);
+  }
+}
+
+template <class E>
+template <class A>
+bool AttrLogAdapter<E>::serializeColl() {
+  static_assert(isKeyed<A>);
+  using Gates = detail::AttrLogGates<E>;
+  Gates const gates(*this, A{}, Gates::Kind::resend);
+  if (gates.state() == Gates::State::refused) {
+    return false;
+  }
+  if (gates.state() != Gates::State::open) {
+    return true;
+  }
+  return detail::CollectionResend<E, A>(*this, gates.entity()).run();
 }
 
 }  // namespace Kyn

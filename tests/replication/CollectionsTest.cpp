@@ -318,6 +318,43 @@ TEST(Resend, StoppedAfterTheLastMemberEndsAndLeavesTheDirtyKeysForTheNextCall) {
   EXPECT_FALSE(record->kynIsPortConfigDirtyDel("gone"));
 }
 
+// A walk over the dirty keys that the flow stops goes on at the next flush where it stopped,
+// not at the table's first bucket, and comes round to a key made dirty behind it.
+TEST(Resend, GoesOnWithTheDirtyKeysWhereTheLastFlushStoppedAndComesRoundToTheOnesBehind) {
+  // Room for two members before the flow says no.
+  Log log(ReplTest::Out::maxMessageBytes + 2 * portConfigBytes - 1);
+  auto const config = make<Config>(Kyn::Name("c"));
+  for (char const* name : {"p1", "p2", "p3", "p4", "p5", "p6"}) {
+    config->portConfigIs(port(name));
+  }
+  auto const adapter = log.adapter(config);
+  Ptr<ConfigRecord> const record = recordOf(log, adapter, 2147483647);
+  // The dirty keys stand in the order of the entity's table, which orders keys alike.
+  std::vector<std::string> inTableOrder;
+  for (auto const& member : config->portConfig()) {
+    inTableOrder.emplace_back(member.key().view());
+    config->portConfigIs(port(inTableOrder.back().c_str(), 1));
+  }
+
+  EXPECT_FALSE(resendPortConfig(adapter, *record));
+  EXPECT_EQ(namesOf(log.messages()), (std::vector<std::string>{inTableOrder[0], inTableOrder[1]}));
+  // The first key is dirty again, behind where the walk stopped.
+  config->portConfigIs(port(inTableOrder[0].c_str(), 2));
+
+  std::vector<std::string> written;
+  for (int flush = 0; flush < 10; ++flush) {
+    bool const done = resendPortConfig(adapter, *record);
+    std::vector<std::string> const names = namesOf(log.messages());
+    written.insert(written.end(), names.begin(), names.end());
+    if (done) {
+      break;
+    }
+  }
+  EXPECT_EQ(written, (std::vector<std::string>{inTableOrder[2], inTableOrder[3], inTableOrder[4],
+                                               inTableOrder[5], inTableOrder[0]}));
+  EXPECT_FALSE(record->hasDirtyAttributes());
+}
+
 TEST(Resend, OnASyncedRecordWritesTheDirtyKeysAsTheyAreNow) {
   Log log;
   auto const config = make<Config>(Kyn::Name("c"));

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tests/log/Allocations.h>
 #include <tests/replication/Fixture.h>
 
 namespace {
@@ -202,6 +203,45 @@ TYPED_TEST(StringPieces, ChangeOfTheHalfSentMemberAbortsItAndTheFlushSendsTheNew
   EXPECT_EQ(this->adapter->handleAttrFlowOut(TypeParam::id), 0);
   EXPECT_EQ(this->log.taken(), (Texts{std::to_string(TypeParam::id) + " marker abort 0",
                                       this->member(7, "last 'new'")}));
+}
+
+// Behind a stalled peer a half-sent member's change costs its abort once, and nothing after.
+TYPED_TEST(StringPieces, ChangesOfAHalfSentMemberAllocateNothingAfterTheFirst) {
+  this->halfSend();
+  String8 const values[] = {String8("one"), String8("two")};
+  // The first notes the abort.
+  TypeParam::set(*this->entity, 7, values[0]);
+  LogTest::Allocations const counted = LogTest::allocationsOf([&] {
+    for (int change = 1; change < 1000; ++change) {
+      TypeParam::set(*this->entity, 7, values[change % 2]);
+    }
+  });
+  EXPECT_EQ(counted.count, 0);
+  EXPECT_TRUE(this->log.taken().empty());
+
+  this->adapter->kynFlowStoppedIs(false);
+  EXPECT_EQ(this->adapter->handleAttrFlowOut(TypeParam::id), 0);
+  EXPECT_EQ(this->log.taken(), (Texts{std::to_string(TypeParam::id) + " marker abort 0",
+                                      this->member(7, "last 'two'")}));
+}
+
+// A buffer without the headroom that a new string asks: nothing of the value leaves at once.
+template <class M>
+class UnstartedString : public StringPieces<M> {
+ protected:
+  UnstartedString() : StringPieces<M>(ReplTest::Out::maxMessageBytes) {}
+};
+TYPED_TEST_SUITE(UnstartedString, Maps);
+
+TYPED_TEST(UnstartedString, ChangeOfAMemberOfWhichNothingLeftOwesNoAbort) {
+  this->halfSend();
+  EXPECT_TRUE(this->written.empty());
+  EXPECT_EQ(this->savedOffset(), 0);
+  TypeParam::set(*this->entity, 7, String8("new"));
+
+  this->adapter->kynFlowStoppedIs(false);
+  EXPECT_EQ(this->adapter->handleAttrFlowOut(TypeParam::id), 0);
+  EXPECT_EQ(this->log.taken(), (Texts{this->member(7, "last 'new'")}));
 }
 
 // Once the string's state was dropped, the continuation of the removal's empty value went out
