@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <tests/model/Tables.h>
 #include <utility>
 #include <vector>
 
@@ -22,10 +23,10 @@ using Kyn::AttributeId;
 using Kyn::NotificationQueue;
 using Vorn::Config;
 
-constexpr AttributeId portConfigId = 258;
-constexpr AttributeId streamingId = 262;
-constexpr AttributeId mirrorDestIntfId = 269;
-constexpr AttributeId forceNotifyingId = 270;
+constexpr AttributeId portConfigId = Tables::idOf<Config>("portConfig");
+constexpr AttributeId streamingId = Tables::idOf<Config>("streaming");
+constexpr AttributeId mirrorDestIntfId = Tables::idOf<Config>("mirrorDestIntf");
+constexpr AttributeId forceNotifyingId = Tables::idOf<Config>("forceNotifying");
 // Logged where the replay hands the activity back.
 constexpr AttributeId redispatched = -100;
 
@@ -209,9 +210,9 @@ TEST_F(Bridge, TwoIdsReplayEveryAttributeAndOnlyTheChangedCollections) {
   EXPECT_EQ(wrapper->notificationPendingId(), GenericIf::pendingSeveral);
 
   queue->run();
-  // Every plain attribute and child from 259 to 273, the unchanged portConfig not told.
+  // Every plain attribute and child after portConfig, the unchanged portConfig not told.
   std::vector<AttributeId> expected = {redispatched};
-  for (AttributeId id = portConfigId + 1; id <= 273; ++id) {
+  for (AttributeId id = portConfigId + 1; id <= Tables::lastId<Config>(); ++id) {
     expected.push_back(redispatched);
     expected.push_back(id);
   }
@@ -223,12 +224,12 @@ TEST_F(Bridge, TwoIdsReplayEveryAttributeAndOnlyTheChangedCollections) {
 TEST_F(Bridge, PendingEverythingTellsEveryCollectionAndOtherIdsGoToTheBase) {
   wrapper->notificationPendingIdIs(GenericIf::pendingEverything);
   wrapper->handleNotification(nullptr);
-  ASSERT_EQ(hearing->heard.size(), 16u);
+  ASSERT_EQ(hearing->heard.size(), Tables::attributeCount<Config>());
   EXPECT_EQ(hearing->heard.front(), portConfigId);
   EXPECT_EQ(hearing->keys.front(), "");
   EXPECT_EQ(wrapper->notificationPendingId(), 0);
 
-  for (AttributeId const id : {0, 154, 274}) {
+  for (AttributeId const id : {0, 154, Tables::pastLastId<Config>()}) {
     hearing->heard.clear();
     wrapper->notificationPendingIdIs(id);
     wrapper->handleNotification(&queue->activity());

@@ -109,11 +109,36 @@ void expectDecoded(In* in, T const& expected) {
   EXPECT_TRUE(sameValue(T(in, StreamBogon{}), expected)) << "at payload byte " << at;
 }
 
+// The payload of every field of the record written alone, one after the other in table
+// order: a string or bool field as its item, a field of a bounded type through that type's
+// encoder.
+template <class R>
+std::string fieldsHexOf(R const& record) {
+  std::string hex;
+  R::forEachField([&]<class F>(F) {
+    auto const& value = record.*F::field;
+    auto const alone = messageOf([&](Kyn::Ptr<Out> const& o) {
+      if constexpr (requires { o << value; }) {
+        o << value;
+      } else {
+        *o << value;
+      }
+    });
+    hex += (hex.empty() ? "" : " ") + payloadHexOf(*alone);
+  });
+  return hex;
+}
+
+// The fields that the table had when this was written, byte for byte, and every field
+// after them as its own log form.
 TEST(ValueEncodingTest, PortConfigWritesItsFieldsInOrderAndReadsBack) {
   PortConfig const config = portConfig("et1", 10, 5, true, true, false);
   auto const out = messageOf([&](Kyn::Ptr<Out> const& o) { EXPECT_EQ(o << config, o.ptr()); });
-  EXPECT_EQ(payloadHexOf(*out),
-            "07 00 00 00 03 65 74 31 04 00 00 00 0a 04 00 00 00 05 01 01 01 01 01 00");
+  std::string const written = payloadHexOf(*out);
+  EXPECT_TRUE(written.starts_with(
+      "07 00 00 00 03 65 74 31 04 00 00 00 0a 04 00 00 00 05 01 01 01 01 01 00"))
+      << written;
+  EXPECT_EQ(written, fieldsHexOf(config));
 
   auto const in = receivedFrom(*out);
   EXPECT_TRUE(PortConfig(in.ptr(), StreamBogon{}) == config);

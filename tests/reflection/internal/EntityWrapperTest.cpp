@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tests/model/Tables.h>
 #include <tests/reflection/Generic.h>
 #include <vector>
 
@@ -292,8 +293,11 @@ TEST(EntityWrapperTest, WithoutAnEntityTheWrapperIsUnbound) {
 // value read changes nothing that a read shows.
 TEST(EntityWrapperTest, EveryAttributeOfTheSchemaThroughReadTextParseAndWrite) {
   std::vector<Kyn::KynType const*> entities;
+  std::size_t ownAttributes = 0;  // the rows of their tables
 #define ENTITY_TYPE_OF_ROW(kind, space, Type) ENTITY_TYPE_OF_##kind(space, Type)
-#define ENTITY_TYPE_OF_Entity(space, Type) entities.push_back(space::Type::_fwkType());
+#define ENTITY_TYPE_OF_Entity(space, Type)                                                         \
+  entities.push_back(space::Type::_fwkType());                                                     \
+  ownAttributes += Tables::attributeCount<space::Type>();
 #define ENTITY_TYPE_OF_Value(space, Type)
 #define ENTITY_TYPE_OF_Enumeration(space, Type)
   VORN_MODEL_TYPES(ENTITY_TYPE_OF_ROW)
@@ -354,7 +358,7 @@ TEST(EntityWrapperTest, EveryAttributeOfTheSchemaThroughReadTextParseAndWrite) {
       EXPECT_EQ(op(*wrapper, id, Op::read, key)->strRep(), written);
     }
   }
-  EXPECT_EQ(walked, 16u + 1u + 2u + 1u + 40u);
+  EXPECT_EQ(walked, ownAttributes);
 }
 
 }  // namespace
