@@ -132,9 +132,13 @@ TEST(FlowOutTest, HardwareStatusBitsSkipTheViewAndTheConstant) {
   auto const record = recordOf(log, make<Vorn::Hardware::Status>(Name("status")), 264);
   // maxQueueLenPerSpeedPrivate (263, bit 6) synced, warning (265, bit 7) and
   // vcnMacToSwNameMap (281, bit 22) not; the plain attributes from 266 dirty.
-  EXPECT_EQ(setBits(*record), std::vector<unsigned>{6} + range(8, 21) + range(23, 38));
+  using Vorn::Hardware::Status;
+  constexpr unsigned lastStatusBit = Tables::attributeCount<Status>() -
+                                     Tables::countOfKind<Status>(Kyn::AttrKind::view) -
+                                     Tables::countOfKind<Status>(Kyn::AttrKind::constant);
+  EXPECT_EQ(setBits(*record), std::vector<unsigned>{6} + range(8, 21) + range(23, lastStatusBit));
 
-  // The last attribute's bit is bit 6 of the second word.
+  // initialized's bit, 38, is bit 6 of the second word.
   auto const clean = recordOf(log, make<Vorn::Hardware::Status>(Name("clean")), -1);
   EXPECT_FALSE(clean->hasDirtyAttributes());
   clean->kynIsInitializedDirtyIs(true);

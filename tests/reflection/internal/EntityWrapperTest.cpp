@@ -241,7 +241,9 @@ TEST(EntityWrapperTest, TypeNamesAndUnwrapping) {
   // The base's attributes, answered for every entity.
   EXPECT_TRUE(native<bool>(*op(*wrapper, Kyn::Entity::hasAttrLogInterfaceId, Op::read)));
   EXPECT_EQ(native<Kyn::Name>(*op(*wrapper, 2, Op::read)), Kyn::Name("status"));
-  expectError<GenericIf::UnknownAttrException>([&] { op(*wrapper, 298, Op::read); }, "298");
+  Kyn::AttributeId const pastLast = Tables::pastLastId<Vorn::Hardware::Status>();
+  expectError<GenericIf::UnknownAttrException>([&] { op(*wrapper, pastLast, Op::read); },
+                                               std::to_string(pastLast));
 
   // The text of the reference names the entity again.
   Ptr<GenericIf> const parsed =
