@@ -19,6 +19,12 @@
 // The headers that it includes are installed too, but a host needs to name none of them.
 #pragma once
 
+// The library is written in C++20 (concepts, std::atomic_ref, std::span): an older language
+// mode gets this one line rather than the errors of every header below.
+#if __cplusplus < 202002L
+#error "libOstraVorn needs C++20 or later: compile the host with -std=c++20"
+#else
+
 #include <OstraVorn/framework/Exception.h>
 #include <OstraVorn/framework/GenericIf.h>
 #include <OstraVorn/framework/KynType.h>
@@ -35,3 +41,5 @@
 #include <OstraVorn/replication/ValueEncoding.h>
 #include <OstraVorn/types/Factories.h>
 #include <OstraVorn/types/TextForm.h>
+
+#endif  // C++20

@@ -99,7 +99,8 @@ void configure(int socket) {
   thresholds.validIs(true);
   config->globalThresholdsConfigIs(thresholds);
 
-  // A Peer is named after the other end, as its errors name it.
+  // A Peer is named after the other end; the error of a change made to a read-only copy
+  // gives that name ("peerName: monitor").
   Kyn::Peer peer("monitor");
   peer.publish(config);
   sendPending(peer, socket);

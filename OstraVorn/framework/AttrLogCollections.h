@@ -25,9 +25,11 @@
 //                            message of its own with the key repeated, token 3
 //
 // Every member message has header fields 1, 0, 0, 0.
+//
+// A part of AttrLogAdapter.h, which includes it after the declarations that it defines;
+// it does not include AttrLogAdapter.h back, and is never included on its own.
 #pragma once
 
-#include <OstraVorn/framework/AttrLogAdapter.h>
 #include <OstraVorn/framework/AttrLogCore.h>
 #include <OstraVorn/framework/AttrLogValues.h>
 #include <OstraVorn/framework/Exception.h>

@@ -1,10 +1,12 @@
 // The adapter's core and its outgoing side: construction and binding, notification switching,
 // the flow-out record, the shared writer gates, the plain writers, the flush, the child
 // references and the entity introduction. Out-of-class definitions of the members that
-// AttrLogAdapter.h declares; included by it, never on its own.
+// AttrLogAdapter.h declares.
+//
+// A part of AttrLogAdapter.h, which includes it after the declarations that it defines;
+// it does not include AttrLogAdapter.h back, and is never included on its own.
 #pragma once
 
-#include <OstraVorn/framework/AttrLogAdapter.h>
 #include <OstraVorn/framework/AttrLogValues.h>
 #include <OstraVorn/framework/EntityAttributes.h>
 #include <OstraVorn/framework/Exception.h>

@@ -24,9 +24,11 @@
 // mark, and the end removes those still marked, that is the members that the other end no
 // longer has. An abort drops a string value received in part. A begin on a child attribute
 // marks the child's adapter as waiting for its reference.
+//
+// A part of AttrLogAdapter.h, which includes it after the declarations that it defines;
+// it does not include AttrLogAdapter.h back, and is never included on its own.
 #pragma once
 
-#include <OstraVorn/framework/AttrLogAdapter.h>
 #include <OstraVorn/framework/AttrLogValues.h>
 #include <OstraVorn/framework/EntityAttributes.h>
 #include <OstraVorn/framework/Exception.h>

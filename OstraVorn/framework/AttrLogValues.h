@@ -42,6 +42,19 @@ template <class T>
 concept MadeFromString = std::is_constructible_v<T, String8> && !std::same_as<T, String8> &&
                          !std::is_constructible_v<T, NboAttrLog::In*, StreamBogon>;
 
+template <class T>
+concept Builtin =
+    std::same_as<T, bool> || std::same_as<T, std::uint16_t> || std::same_as<T, std::uint8_t> ||
+    std::same_as<T, double> || std::same_as<T, String8>;
+
+// The types above: a built-in item, an enumeration, a bounded number, or a type with an
+// encoder and a way back.
+template <class T>
+concept HasLogForm =
+    Builtin<T> || std::is_enum_v<T> ||
+    (requires(Ptr<NboAttrLog::Out> const& out, T const& value) { out << value; } &&
+     (Bounded<T> || MadeFromString<T> || std::is_constructible_v<T, NboAttrLog::In*, StreamBogon>));
+
 // Header fields 3 and 4 for a message whose payload is one value of T.
 template <class T>
 constexpr void headerFieldsIs(NboAttrLog::MsgHeader& header) noexcept {
@@ -59,13 +72,16 @@ constexpr void headerFieldsIs(NboAttrLog::MsgHeader& header) noexcept {
 
 template <class T>
 void write(Ptr<NboAttrLog::Out> const& out, T const& value) {
-  if constexpr (std::same_as<T, bool> || std::same_as<T, std::uint16_t> ||
-                std::same_as<T, std::uint8_t> || std::same_as<T, double> ||
-                std::same_as<T, String8>) {
+  static_assert(HasLogForm<T>,
+                "an attribute's type has no log form: the log carries bool, std::uint16_t, "
+                "std::uint8_t, double, Kyn::String8, an enumeration, a bounded integer, and a "
+                "type with an encoder `out << value` and a decoding constructor "
+                "T(NboAttrLog::In*, StreamBogon) or a constructor from Kyn::String8");
+  if constexpr (Builtin<T>) {
     *out << value;
   } else if constexpr (std::is_enum_v<T>) {
     *out << static_cast<std::int32_t>(value);
-  } else {
+  } else if constexpr (HasLogForm<T>) {
     out << value;
   }
 }
@@ -106,8 +122,10 @@ T read(NboAttrLog::In& in, bool* unknown = nullptr) {
     }
   } else if constexpr (MadeFromString<T>) {
     return T(in.nextString());
-  } else {
+  } else if constexpr (HasLogForm<T>) {
     return T(&in, StreamBogon{});
+  } else {
+    static_assert(HasLogForm<T>, "an attribute's type has no log form: see AttrLogValue::write");
   }
 }
 

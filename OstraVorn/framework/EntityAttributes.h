@@ -563,7 +563,9 @@ struct EntityOps {
   using KynAttributeList = ::Kyn::TypeListOf<void TABLE(KYN_LIST_ITEM)>;
 
 #define KYN_ENTITY_DEFINITIONS(Self)                                                               \
-  static_assert(::Kyn::EntityOps::idsConsecutiveFrom<Self>(::Kyn::firstEntityAttributeId));        \
+  static_assert(::Kyn::EntityOps::idsConsecutiveFrom<Self>(::Kyn::firstEntityAttributeId),         \
+                "the ids of an entity's own attributes run from 258 in table order without a "     \
+                "gap: a new row takes the id after the last, and no row is renumbered");           \
   Self::NotifieeConst::~NotifieeConst() = default;                                                 \
   Self::~Self() { ::Kyn::EntityOps::dropChildren(*this); }                                         \
   ::Kyn::String8 Self::attributeString(::Kyn::AttributeId id) const {                              \

@@ -62,7 +62,8 @@ constexpr bool numberedByPosition(std::initializer_list<std::uint32_t> numbers) 
 // Export is the visibility attribute of the functions that the library defines out of line.
 #define KYN_ENUMERATION(Type, TABLE, Export)                                                       \
   enum Type : std::uint32_t { TABLE(KYN_ENUMERATOR) };                                             \
-  static_assert(::Kyn::numberedByPosition({TABLE(KYN_ENUMERATOR_NUMBER)}));                        \
+  static_assert(::Kyn::numberedByPosition({TABLE(KYN_ENUMERATOR_NUMBER)}),                         \
+                "an enumeration's numbers run from 0 in table order without a gap");               \
   inline constexpr std::string_view Type##Names[] = {TABLE(KYN_ENUMERATOR_NAME)};                  \
   Export Type Type##Instance(std::uint32_t number);                                                \
   Export Type Type##Instance(::Kyn::String8 const& name);                                          \

@@ -6,6 +6,11 @@
 // all zero. The decision rests only on the value that the decrement itself returned.
 #pragma once
 
+// Every header of Kyn's reaches this one; the rest needs C++20 too.
+#if __cplusplus < 202002L
+#error "Kyn's headers need C++20 or later: compile with -std=c++20"
+#endif
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>

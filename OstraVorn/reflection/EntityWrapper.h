@@ -195,7 +195,9 @@ class VORN_INTERNAL EntityWrapper : public Kyn::GenericIfEntity {
     Kyn::Ptr<EntityWrapper> const hold(Op::modifies(op.code) ? this : nullptr);
     static constexpr auto calls = callsOf(typename E::KynAttributeList{});
     static constexpr AttributeId firstId = firstIdOf(typename E::KynAttributeList{});
-    static_assert(Kyn::EntityOps::idsConsecutiveFrom<E>(firstId));
+    static_assert(Kyn::EntityOps::idsConsecutiveFrom<E>(firstId),
+                  "the wrapper finds an attribute by its place: the ids of the entity's table "
+                  "must run without a gap");
     std::uint32_t const at =
         static_cast<std::uint32_t>(op.id) - static_cast<std::uint32_t>(firstId);
     if (at < calls.size()) {

@@ -70,7 +70,9 @@ N numberFromLog(In& in) {
   if constexpr (std::same_as<N, std::uint8_t>) {
     return in.nextU8();
   } else {
-    static_assert(std::same_as<N, std::uint32_t>);
+    static_assert(std::same_as<N, std::uint32_t>,
+                  "a bounded integer travels as a u8 or a u32 item: its number type must be "
+                  "std::uint8_t or std::uint32_t");
     return in.nextU32();
   }
 }
@@ -88,9 +90,12 @@ T fieldFromLog(In& in) {
     return T(numberFromLog<typename T::Number>(in));
   } else if constexpr (std::same_as<T, bool>) {
     return in.nextbool();
-  } else {
-    static_assert(std::same_as<T, Kyn::String8>);
+  } else if constexpr (std::same_as<T, Kyn::String8>) {
     return in.nextString();
+  } else {
+    static_assert(std::same_as<T, Kyn::String8>,
+                  "a record field travels as a bounded integer, a bool or a Kyn::String8: a "
+                  "field of another type needs fieldToLog and fieldFromLog extended");
   }
 }
 

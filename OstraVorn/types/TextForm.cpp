@@ -27,8 +27,12 @@ template <class V>
 Kyn::String8 fieldText(V const& value) {
   if constexpr (std::same_as<V, bool> || std::same_as<V, Kyn::String8>) {
     return Kyn::valueToStrep(value);
-  } else {
+  } else if constexpr (requires { Vorn::valueToStrep(value); }) {
     return Vorn::valueToStrep(value);
+  } else {
+    static_assert(std::same_as<V, bool>,
+                  "a record field's text is that of a bool, a Kyn::String8 or one of the "
+                  "model's values: a field of another type needs fieldText extended");
   }
 }
 

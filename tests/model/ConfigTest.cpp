@@ -9,6 +9,7 @@
 #include <string>
 #include <tests/model/Recorders.h>
 #include <tests/model/Scalars.h>
+#include <tests/model/Tables.h>
 #include <vector>
 
 namespace {
@@ -205,7 +206,7 @@ TEST_F(ConfigTest, NamesItsAttributesByIdAndLeavesTheRestToTheBase) {
   }
   EXPECT_EQ(config->attributeString(154), "kynHasAttrLogInterface");
   EXPECT_EQ(config->attributeString(257), "");
-  EXPECT_EQ(config->attributeString(274), "");
+  EXPECT_EQ(config->attributeString(Tables::pastLastId<Config>()), "");
   EXPECT_EQ(config->attributeString(0), "");
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <tests/model/Recorders.h>
 #include <tests/model/Scalars.h>
+#include <tests/model/Tables.h>
 #include <vector>
 
 namespace {
@@ -175,7 +176,7 @@ TEST(HardwareStatusTest, NamesEveryIdItDeclaresAndLeavesTheRestToTheBase) {
     ++id;
   }
   EXPECT_EQ(status->attributeString(257), "");
-  EXPECT_EQ(status->attributeString(298), "");
+  EXPECT_EQ(status->attributeString(Tables::pastLastId<Vorn::Hardware::Status>()), "");
   EXPECT_EQ(status->attributeString(154), "kynHasAttrLogInterface");
 }
 

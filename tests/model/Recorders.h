@@ -1,6 +1,7 @@
-// Recording reactors for the model's entities: each handler call is logged as "tag event",
-// the keyed ones with their key ("tag portConfig eth1"). Every handler is overridden, also
-// those the entities must never call, so a wrong call shows in the log.
+// Recording reactors for the model's entities, made from their tables: each handler call is
+// logged as "tag event", the keyed ones with their key ("tag portConfig eth1"). Every
+// handler is overridden, also those the entities must never call, so a wrong call shows in
+// the log; the build checks that none is left out.
 #pragma once
 
 #include <OstraVorn/framework/Entity.h>
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -54,97 +56,74 @@ class Recording : public Notifiee {
   std::string tag_;
 };
 
+// Each row of an entity's table gives its handlers, so a recorder overrides every handler
+// that the table declares: a plain attribute or a child one, a keyed one three, a constant
+// none.
 #define FIXTURE_ON(Name, event)                                                                    \
   void on##Name() override { record(event); }
 #define FIXTURE_KEYED(Name, Key, event)                                                            \
   void on##Name(Key key) override { record(std::string(event " ") + text(key)); }                  \
   void on##Name##kynImmediate() override { record(event "kynImmediate"); }                         \
   void on##Name() override { record(event "()"); }
+#define FIXTURE_HANDLERS(kind, ...) KYN_DISPATCH(FIXTURE_HANDLERS, kind, __VA_ARGS__)
+#define FIXTURE_HANDLERS_Plain(id, name, Name, Type, Key, def) FIXTURE_ON(Name, #name)
+#define FIXTURE_HANDLERS_Child(id, name, Name, Type, Key, def) FIXTURE_ON(Name, #name)
+#define FIXTURE_HANDLERS_Constant(id, name, Name, Type, Key, def)
+#define FIXTURE_HANDLERS_Collection(id, name, Name, Type, Key, def) FIXTURE_KEYED(Name, Key, #name)
+#define FIXTURE_HANDLERS_Map(id, name, Name, Type, Key, def) FIXTURE_KEYED(Name, Key, #name)
+#define FIXTURE_HANDLERS_View(id, name, Name, Type, Key, def) FIXTURE_KEYED(Name, Key, #name)
 
-class ConfigRecorder : public Recording<Vorn::Config::Notifiee> {
- public:
-  using Recording::Recording;
-  FIXTURE_KEYED(PortConfig, Kyn::String8, "portConfig")
-  FIXTURE_ON(QLenInterval, "qLenInterval")
-  FIXTURE_ON(LogInterval, "logInterval")
-  FIXTURE_ON(Enabled, "enabled")
-  FIXTURE_ON(Streaming, "streaming")
-  FIXTURE_ON(StreamingVrf, "streamingVrf")
-  FIXTURE_ON(MaxConnections, "maxConnections")
-  FIXTURE_ON(GlobalThresholdsConfig, "globalThresholdsConfig")
-  FIXTURE_ON(GlobalBufferEnabled, "globalBufferEnabled")
-  FIXTURE_ON(GlobalLogInterval, "globalLogInterval")
-  FIXTURE_ON(MirroringEnabled, "mirroringEnabled")
-  FIXTURE_KEYED(MirrorDestIntf, Kyn::String8, "mirrorDestIntf")
-  FIXTURE_ON(ForceNotifying, "forceNotifying")
-  FIXTURE_ON(DefaultThresholdsConfig, "defaultThresholdsConfig")
-  FIXTURE_ON(PercentageThresholdsConfig, "percentageThresholdsConfig")
-  FIXTURE_ON(ServiceAclTypeVrfMap, "serviceAclTypeVrfMap")
-};
+// That the recorder Checked, named in the scope of the check, declares each handler itself
+// rather than inheriting the reactor's empty one. A keyed attribute's handlers are made
+// together, so its immediate handler stands for all three.
+#define FIXTURE_OVERRIDES(kind, ...) KYN_DISPATCH(FIXTURE_OVERRIDES, kind, __VA_ARGS__)
+#define FIXTURE_OVERRIDES_OF(handler)                                                              \
+  static_assert(std::is_same_v<decltype(&Checked::handler), void (Checked::*)()>,                  \
+                "the recorder does not override " #handler);
+#define FIXTURE_OVERRIDES_Plain(id, name, Name, Type, Key, def) FIXTURE_OVERRIDES_OF(on##Name)
+#define FIXTURE_OVERRIDES_Child(id, name, Name, Type, Key, def) FIXTURE_OVERRIDES_OF(on##Name)
+#define FIXTURE_OVERRIDES_Constant(id, name, Name, Type, Key, def)
+#define FIXTURE_OVERRIDES_Collection(id, name, Name, Type, Key, def)                               \
+  FIXTURE_OVERRIDES_OF(on##Name##kynImmediate)
+#define FIXTURE_OVERRIDES_Map(id, name, Name, Type, Key, def)                                      \
+  FIXTURE_OVERRIDES_OF(on##Name##kynImmediate)
+#define FIXTURE_OVERRIDES_View(id, name, Name, Type, Key, def)                                     \
+  FIXTURE_OVERRIDES_OF(on##Name##kynImmediate)
 
-class PlatformStatusRecorder : public Recording<Vorn::PlatformStatus::Notifiee> {
- public:
-  using Recording::Recording;
-  FIXTURE_ON(FeatureActivated, "featureActivated")
-};
+#define FIXTURE_RECORDER(Recorder, Entity, TABLE)                                                  \
+  class Recorder : public Recording<Entity::Notifiee> {                                            \
+   public:                                                                                         \
+    using Recording::Recording;                                                                    \
+    TABLE(FIXTURE_HANDLERS)                                                                        \
+  };                                                                                               \
+  namespace Recorder##Overrides {                                                                  \
+    using Checked = Recorder;                                                                      \
+    TABLE(FIXTURE_OVERRIDES)                                                                       \
+  }
 
-class HardwarePlatformRecorder : public Recording<Vorn::Hardware::Platform::Notifiee> {
- public:
-  using Recording::Recording;
-  FIXTURE_ON(Runnable, "runnable")
-};
+FIXTURE_RECORDER(ConfigRecorder, Vorn::Config, VORN_CONFIG_ATTRIBUTES)
+FIXTURE_RECORDER(PlatformStatusRecorder, Vorn::PlatformStatus, VORN_PLATFORM_STATUS_ATTRIBUTES)
+FIXTURE_RECORDER(HardwarePlatformRecorder, Vorn::Hardware::Platform,
+                 VORN_HARDWARE_PLATFORM_ATTRIBUTES)
+FIXTURE_RECORDER(StreamingStatusRecorder, Vorn::StreamingStatus, VORN_STREAMING_STATUS_ATTRIBUTES)
+FIXTURE_RECORDER(HardwareStatusRecorder, Vorn::Hardware::Status, VORN_HARDWARE_STATUS_ATTRIBUTES)
 
-class StreamingStatusRecorder : public Recording<Vorn::StreamingStatus::Notifiee> {
- public:
-  using Recording::Recording;
-  FIXTURE_KEYED(ClientHostnames, unsigned short, "clientHostnames")
-  FIXTURE_ON(AclStatusService, "aclStatusService")
-};
-
-class HardwareStatusRecorder : public Recording<Vorn::Hardware::Status::Notifiee> {
- public:
-  using Recording::Recording;
-  FIXTURE_ON(MaxThreshold, "maxThreshold")
-  FIXTURE_ON(MinHighThreshold, "minHighThreshold")
-  FIXTURE_ON(MinLowThreshold, "minLowThreshold")
-  FIXTURE_ON(MinThresholdDifference, "minThresholdDifference")
-  FIXTURE_ON(MaxQueueLen, "maxQueueLen")
-  FIXTURE_KEYED(MaxQueueLenPerSpeedPrivate, Interface::EthSpeed, "maxQueueLenPerSpeedPrivate")
-  FIXTURE_KEYED(MaxQueueLenPerSpeed, Interface::EthSpeed, "maxQueueLenPerSpeed")
-  FIXTURE_KEYED(Warning, Kyn::String8, "warning")
-  FIXTURE_ON(BytesPerRxmpSegment, "bytesPerRxmpSegment")
-  FIXTURE_ON(BytesPerTxmpSegment, "bytesPerTxmpSegment")
-  FIXTURE_ON(DefHighThreshold, "defHighThreshold")
-  FIXTURE_ON(DefLowThreshold, "defLowThreshold")
-  FIXTURE_ON(DefFabricHighThreshold, "defFabricHighThreshold")
-  FIXTURE_ON(DefFabricLowThreshold, "defFabricLowThreshold")
-  FIXTURE_ON(DefInternalHighThreshold, "defInternalHighThreshold")
-  FIXTURE_ON(DefInternalLowThreshold, "defInternalLowThreshold")
-  FIXTURE_ON(DefCpuHighThreshold, "defCpuHighThreshold")
-  FIXTURE_ON(DefCpuLowThreshold, "defCpuLowThreshold")
-  FIXTURE_ON(QueueLenUnit, "queueLenUnit")
-  FIXTURE_ON(TotalSegments, "totalSegments")
-  FIXTURE_ON(DefGlobalBufHighThreshold, "defGlobalBufHighThreshold")
-  FIXTURE_ON(DefGlobalBufLowThreshold, "defGlobalBufLowThreshold")
-  FIXTURE_KEYED(VcnMacToSwNameMap, unsigned char, "vcnMacToSwNameMap")
-  FIXTURE_ON(Supported, "supported")
-  FIXTURE_ON(ForceNotifyingSupported, "forceNotifyingSupported")
-  FIXTURE_ON(StreamingSupported, "streamingSupported")
-  FIXTURE_ON(LowThresholdSupported, "lowThresholdSupported")
-  FIXTURE_ON(CpuPortMonitoringSupported, "cpuPortMonitoringSupported")
-  FIXTURE_ON(UpdateIntervalSupported, "updateIntervalSupported")
-  FIXTURE_ON(FabricMonitoringSupported, "fabricMonitoringSupported")
-  FIXTURE_ON(DropSupported, "dropSupported")
-  FIXTURE_ON(TxLatencySupported, "txLatencySupported")
-  FIXTURE_ON(GlobalBufferSupported, "globalBufferSupported")
-  FIXTURE_ON(MirroringSupported, "mirroringSupported")
-  FIXTURE_ON(StatisticsSupported, "statisticsSupported")
-  FIXTURE_ON(EthPortSupported, "ethPortSupported")
-  FIXTURE_ON(CpuPortSupported, "cpuPortSupported")
-  FIXTURE_ON(VornEnabledByDefault, "vornEnabledByDefault")
-  FIXTURE_ON(Initialized, "initialized")
-};
-
+#undef FIXTURE_RECORDER
+#undef FIXTURE_OVERRIDES_View
+#undef FIXTURE_OVERRIDES_Map
+#undef FIXTURE_OVERRIDES_Collection
+#undef FIXTURE_OVERRIDES_Constant
+#undef FIXTURE_OVERRIDES_Child
+#undef FIXTURE_OVERRIDES_Plain
+#undef FIXTURE_OVERRIDES_OF
+#undef FIXTURE_OVERRIDES
+#undef FIXTURE_HANDLERS_View
+#undef FIXTURE_HANDLERS_Map
+#undef FIXTURE_HANDLERS_Collection
+#undef FIXTURE_HANDLERS_Constant
+#undef FIXTURE_HANDLERS_Child
+#undef FIXTURE_HANDLERS_Plain
+#undef FIXTURE_HANDLERS
 #undef FIXTURE_ON
 #undef FIXTURE_KEYED
 

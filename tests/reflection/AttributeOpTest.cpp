@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <tests/log/Allocations.h>
+#include <tests/model/Tables.h>
 #include <vector>
 
 #include "Generic.h"
@@ -272,6 +273,7 @@ TEST(AttributeOpTest, ConfigRefusesInTheOrderOfItsChecks) {
   using R = Refusal;
   auto const enabled = [] { return generic(Vorn::enabledByCli); };
   auto const childName = [] { return generic(Kyn::Name("child")); };
+  std::string const pastLast = std::to_string(Tables::pastLastId<Config>());
   expectRefusals<Config>({
       {"read-only before the id", true, 999, Op::write, nullptr, nullptr, R::constant,
        "attempting to modify a const instance"},
@@ -321,7 +323,8 @@ TEST(AttributeOpTest, ConfigRefusesInTheOrderOfItsChecks) {
        R::unknownArg, "serviceAclTypeVrfMap"},
       {"child code", false, 273, Op::count, nullptr, nullptr, R::opNotSupported,
        "serviceAclTypeVrfMap"},
-      {"past the last id", false, 274, Op::read, nullptr, nullptr, R::unknownAttr, "274"},
+      {"past the last id", false, Tables::pastLastId<Config>(), Op::read, nullptr, nullptr,
+       R::unknownAttr, pastLast.c_str()},
   });
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <tests/model/Tables.h>
 #include <utility>
 #include <vector>
 
@@ -23,10 +24,10 @@ using Kyn::AttributeId;
 using Kyn::NotificationQueue;
 using Vorn::Config;
 
-constexpr AttributeId portConfigId = 258;
-constexpr AttributeId streamingId = 262;
-constexpr AttributeId mirrorDestIntfId = 269;
-constexpr AttributeId forceNotifyingId = 270;
+constexpr AttributeId portConfigId = Tables::idOf<Config>("portConfig");
+constexpr AttributeId streamingId = Tables::idOf<Config>("streaming");
+constexpr AttributeId mirrorDestIntfId = Tables::idOf<Config>("mirrorDestIntf");
+constexpr AttributeId forceNotifyingId = Tables::idOf<Config>("forceNotifying");
 // Logged where the replay hands the activity back.
 constexpr AttributeId redispatched = -100;
 
@@ -210,9 +211,9 @@ TEST_F(Bridge, TwoIdsReplayEveryAttributeAndOnlyTheChangedCollections) {
   EXPECT_EQ(wrapper->notificationPendingId(), GenericIf::pendingSeveral);
 
   queue->run();
-  // Every plain attribute and child from 259 to 273, the unchanged portConfig not told.
+  // Every plain attribute and child after portConfig, the unchanged portConfig not told.
   std::vector<AttributeId> expected = {redispatched};
-  for (AttributeId id = portConfigId + 1; id <= 273; ++id) {
+  for (AttributeId id = portConfigId + 1; id <= Tables::lastId<Config>(); ++id) {
     expected.push_back(redispatched);
     expected.push_back(id);
   }
@@ -224,12 +225,12 @@ TEST_F(Bridge, TwoIdsReplayEveryAttributeAndOnlyTheChangedCollections) {
 TEST_F(Bridge, PendingEverythingTellsEveryCollectionAndOtherIdsGoToTheBase) {
   wrapper->notificationPendingIdIs(GenericIf::pendingEverything);
   wrapper->handleNotification(nullptr);
-  ASSERT_EQ(hearing->heard.size(), 16u);
+  ASSERT_EQ(hearing->heard.size(), Tables::attributeCount<Config>());
   EXPECT_EQ(hearing->heard.front(), portConfigId);
   EXPECT_EQ(hearing->keys.front(), "");
   EXPECT_EQ(wrapper->notificationPendingId(), 0);
 
-  for (AttributeId const id : {0, 154, 274}) {
+  for (AttributeId const id : {0, 154, Tables::pastLastId<Config>()}) {
     hearing->heard.clear();
     wrapper->notificationPendingIdIs(id);
     wrapper->handleNotification(&queue->activity());

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tests/model/Tables.h>
 
 #include "Generic.h"
 
@@ -178,7 +179,8 @@ TEST(ValueWrapperTest, RefusalsNameWhatWasWrongAndChangeNothing) {
                          "U32");
   expectError<OpNotSupported>([&] { op(*wrapper, 2, Op::write, nullptr, generic(String8("x"))); },
                               "name");
-  expectError<UnknownAttr>([&] { op(*wrapper, 8, Op::read); }, "8");
+  Kyn::AttributeId const pastLast = Tables::pastLastFieldId<PortConfig>();
+  expectError<UnknownAttr>([&] { op(*wrapper, pastLast, Op::read); }, std::to_string(pastLast));
   expectError<UnknownAttr>([&] { wrapper->attributeId("nosuch"); }, "nosuch");
   EXPECT_EQ(text(*wrapper), before);
 

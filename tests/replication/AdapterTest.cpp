@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tests/model/Tables.h>
 #include <tests/replication/Fixture.h>
 
 namespace {
@@ -307,8 +309,12 @@ TEST(AdapterTest, WholeSynchronisationIntroducesTheEntityAndReferencesItsChild) 
   // The record that the synchronisation made owes the child reference too.
   log.demuxer->flush();
   Texts const sent = log.taken();
-  ASSERT_FALSE(sent.empty());
-  EXPECT_EQ(sent.back().substr(0, 32), "273 1,0,151,0: str 'acl' eid 5.0");
+  std::string const reference = std::to_string(Tables::idOf<Config>("serviceAclTypeVrfMap")) +
+                                " 1,0,151,0: str 'acl' eid 5.0";
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                          [&](std::string const& text) { return text.starts_with(reference); }),
+            1)
+      << testing::PrintToString(sent);
 }
 
 TEST(AdapterTest, RemountDetachesTheChildAdapterOnTheOutputLeft) {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <tests/model/Tables.h>
 #include <tests/replication/Fixture.h>
 
 namespace {
@@ -32,14 +33,31 @@ using Vorn::Config;
 using Anchor = Kyn::Entity::KynNboAttrLogSa::HandlingScheduledFlowOutAnchor;
 using ConfigRecord = Config::KynNboAttrLogSa::FlowOut;
 
-constexpr Kyn::AttributeId portConfigId = 258;
-constexpr std::uint32_t markerBytes = 35;      // a transaction marker's frame
-constexpr std::uint32_t portConfigBytes = 51;  // a PortConfig with a two-letter name
+constexpr Kyn::AttributeId portConfigId = Tables::idOf<Config>("portConfig");
+constexpr std::uint32_t markerBytes = 35;  // a transaction marker's frame
 
 Vorn::PortConfig port(char const* name, std::uint32_t high = 0) {
   Vorn::PortConfig record(String8{name});
   record.highThresholdIs(Vorn::QueueLength(high));
   return record;
+}
+
+// The message that sets this member: the collection's id, the header of a record, and the
+// record's own log form, whose bytes the value encoding's tests check field by field.
+std::string setText(Vorn::PortConfig const& member) {
+  ReplTest::Bytes const alone =
+      ReplTest::frame(ReplTest::MsgHeader{Kyn::EntityId(), portConfigId},
+                      [&](Kyn::Ptr<ReplTest::Out> const& out) { out << member; });
+  std::string const items = ReplTest::parse(alone).at(0).text;
+  return std::to_string(portConfigId) + " 1,0,0,0:" + items.substr(items.find(':') + 1);
+}
+
+// The frame of a member with a two-letter name.
+std::uint32_t portConfigBytes() {
+  return static_cast<std::uint32_t>(
+      ReplTest::frame(ReplTest::MsgHeader{Kyn::EntityId(), portConfigId},
+                      [](Kyn::Ptr<ReplTest::Out> const& out) { out << port("p1"); })
+          .size());
 }
 
 // The adapter's record, made with `start` unless it has one.
@@ -51,7 +69,11 @@ Ptr<ConfigRecord> recordOf(Log& log, Ptr<Config::KynNboAttrLogSa> const& adapter
   return Ptr<ConfigRecord>(static_cast<ConfigRecord*>(adapter->flowOut().ptr()));
 }
 
-bool portConfigSynced(ConfigRecord& record) { return (record.kynDirtyBitSet0()[0] & 2u) != 0; }
+// Its bit follows the record's own, bit 0, at the collection's place in the table.
+bool portConfigSynced(ConfigRecord& record) {
+  constexpr unsigned bit = 1 + Tables::placeOf<Config>("portConfig");
+  return (record.kynDirtyBitSet0()[bit / 32] >> (bit % 32) & 1u) != 0;
+}
 
 // One resend of portConfig as the flush makes it: in progress, on the collection, with the
 // flow open again and no pause left from an earlier call.
@@ -99,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         MemberCase{"portConfigSet",
                    [](Log& log) { entityOn<Config>(log)->portConfigIs(port("eth1", 5)); },
-                   "258 1,0,0,0: str 'eth1' u32 5 u32 0 bool 0 bool 1 bool 0"},
+                   setText(port("eth1", 5))},
         MemberCase{"portConfigRemoval",
                    [](Log& log) {
                      entityOn<Config>(log, [](Config& c) {
@@ -200,7 +222,7 @@ TEST(MemberWriter, DeferredChangeWaitsAsADirtyKeyUntilTheFlushWritesIt) {
     Anchor const inFlush(Ptr<Kyn::Entity::KynNboAttrLogSa>(adapter), true);
     config->portConfigIs(port("eth1", 3));
   }
-  EXPECT_EQ(log.taken(), (Texts{"258 1,0,0,0: str 'eth1' u32 3 u32 0 bool 0 bool 1 bool 0"}));
+  EXPECT_EQ(log.taken(), Texts{setText(port("eth1", 3))});
   EXPECT_FALSE(record->kynIsPortConfigDirtyDel("eth1"));
 }
 
@@ -243,7 +265,7 @@ std::vector<std::string> namesOf(std::vector<ReplTest::Message> const& messages)
 
 TEST(Resend, StoppedByTheFlowResumesAtTheBookmarkedNextMemberWithoutASecondBegin) {
   // Room for the begin marker and two members before the flow says no.
-  Log log(ReplTest::Out::maxMessageBytes + markerBytes + 2 * portConfigBytes - 1);
+  Log log(ReplTest::Out::maxMessageBytes + markerBytes + 2 * portConfigBytes() - 1);
   auto const config = make<Config>(Kyn::Name("c"));
   for (char const* name : {"p1", "p2", "p3", "p4", "p5"}) {
     config->portConfigIs(port(name));
@@ -300,7 +322,7 @@ TEST(Resend, PausedAtAMemberWritesThatMemberAgainWhenItResumes) {
 
 TEST(Resend, StoppedAfterTheLastMemberEndsAndLeavesTheDirtyKeysForTheNextCall) {
   // Room for the begin marker and the one member: the flow says no after it.
-  Log log(ReplTest::Out::maxMessageBytes + markerBytes + portConfigBytes - 1);
+  Log log(ReplTest::Out::maxMessageBytes + markerBytes + portConfigBytes() - 1);
   auto const config = make<Config>(Kyn::Name("c"));
   config->portConfigIs(port("p1"));
   auto const adapter = log.adapter(config);
@@ -371,9 +393,7 @@ TEST(Resend, OnASyncedRecordWritesTheDirtyKeysAsTheyAreNow) {
   for (ReplTest::Message const& message : written) {
     texts.insert(message.text);
   }
-  EXPECT_EQ(texts,
-            (std::set<std::string>{"258 1,0,0,0: str 'kept' u32 9 u32 0 bool 0 bool 1 bool 0",
-                                   "-258 1,0,0,0: str 'brief'"}));
+  EXPECT_EQ(texts, (std::set<std::string>{setText(port("kept", 9)), "-258 1,0,0,0: str 'brief'"}));
   EXPECT_FALSE(record->hasDirtyAttributes());
 }
 

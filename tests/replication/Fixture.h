@@ -33,6 +33,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ReplTest {
@@ -200,6 +201,40 @@ inline Bytes marker(MsgHeader const& header, Kyn::NboAttrLog::AttrTransactionTyp
   out->transactionMarkerIs(header, type, number);
   std::span<std::byte const> const pending = out->pending();
   return Bytes(pending.begin(), pending.end());
+}
+
+// Writes one field of a record as the record's log form does: a field of a bounded type
+// through that type's encoder, a string or a bool as its item.
+template <class V>
+void writeField(Kyn::Ptr<Out> const& out, V const& value) {
+  if constexpr (requires { out << value; }) {
+    out << value;
+  } else {
+    *out << value;
+  }
+}
+
+// Writes the fields of R after the one named `last`, each at its default: the fields that a
+// table gained after a hand-made payload was written.
+template <class R>
+void writeFieldsAfter(Kyn::Ptr<Out> const& out, std::string_view last) {
+  bool after = false;
+  R::forEachField([&]<class F>(F) {
+    if (after) {
+      writeField(out, R().*F::field);
+    }
+    after = after || F::text == last;
+  });
+}
+
+// The items of a value's log form in the compact form, as a message carries them.
+template <class V>
+std::string itemsOf(V const& value) {
+  std::string const text =
+      parse(frame(MsgHeader{Kyn::EntityId(), 258}, [&](auto const& out) { out << value; }))
+          .at(0)
+          .text;
+  return text.substr(text.find(": ") + 2);
 }
 
 // The entity id under which the filler of Log::clog travels.

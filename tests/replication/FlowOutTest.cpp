@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <tests/model/Tables.h>
 #include <tests/replication/Fixture.h>
 #include <vector>
 
@@ -32,6 +34,17 @@ using Kyn::String8;
 using ReplTest::Log;
 namespace Flow = Kyn::NboAttrLog;
 
+// An attribute's bit in the record: bit 0 is the record's own, the replicated attributes
+// follow in table order, and Config replicates all of its own.
+template <class E>
+constexpr unsigned bitOf(std::string_view name) {
+  return 1 + static_cast<unsigned>(Tables::placeOf<E>(name));
+}
+using Vorn::Config;
+constexpr unsigned portConfigBit = bitOf<Config>("portConfig");
+constexpr unsigned mirrorDestIntfBit = bitOf<Config>("mirrorDestIntf");
+constexpr unsigned lastConfigBit = Tables::attributeCount<Config>();
+
 // The trait of the entity's attribute at a place of its table.
 template <class List, std::size_t N>
 struct At;
@@ -41,9 +54,9 @@ struct At<Kyn::TypeList<A, Rest...>, 0> {
 };
 template <class A, class... Rest, std::size_t N>
 struct At<Kyn::TypeList<A, Rest...>, N> : At<Kyn::TypeList<Rest...>, N - 1> {};
-using PortConfigAttr = At<Vorn::Config::KynAttributeList, 0>::type;
-using MirrorDestIntfAttr = At<Vorn::Config::KynAttributeList, 11>::type;
-static_assert(PortConfigAttr::id == 258 && MirrorDestIntfAttr::id == 269);
+using PortConfigAttr = At<Config::KynAttributeList, Tables::placeOf<Config>("portConfig")>::type;
+using MirrorDestIntfAttr =
+    At<Config::KynAttributeList, Tables::placeOf<Config>("mirrorDestIntf")>::type;
 
 // A record of the entity's adapter, made as the runtime makes one.
 template <class E>
@@ -82,7 +95,7 @@ std::vector<unsigned> operator+(std::vector<unsigned> a, std::vector<unsigned> c
 
 struct StartCase {
   AttributeId start;
-  std::vector<unsigned> bits;  // Config: bit 1 portConfig and 12 mirrorDestIntf are has-synced
+  std::vector<unsigned> bits;  // the collections' bits are has-synced, the others dirty
   bool owes;
 };
 
@@ -90,21 +103,28 @@ class ConfigStartTest : public testing::TestWithParam<StartCase> {};
 
 TEST_P(ConfigStartTest, MarksFromTheStartOn) {
   Log log;
-  auto const record = recordOf(log, make<Vorn::Config>(Name("config")), GetParam().start);
+  auto const record = recordOf(log, make<Config>(Name("config")), GetParam().start);
   EXPECT_EQ(setBits(*record), GetParam().bits);
   EXPECT_EQ(record->hasDirtyAttributes(), GetParam().owes);
 }
 
+// Between the two collections the plain attributes from qLenInterval to mirroringEnabled;
+// after mirrorDestIntf the rest of the table.
+std::vector<unsigned> const synced = {portConfigBit, mirrorDestIntfBit};
+std::vector<unsigned> const beforeMirror = range(portConfigBit + 1, mirrorDestIntfBit - 1);
+std::vector<unsigned> const afterMirror = range(mirrorDestIntfBit + 1, lastConfigBit);
+
 INSTANTIATE_TEST_SUITE_P(
     Starts, ConfigStartTest,
-    testing::Values(StartCase{2147483647, {1, 12}, false},
-                    StartCase{-1, {1, 12}, false},  // as 4294967295
-                    StartCase{258, range(2, 11) + range(13, 16), true},
-                    StartCase{0, range(2, 11) + range(13, 16), true},
-                    StartCase{100, range(2, 11) + range(13, 16), true},
-                    StartCase{269, std::vector<unsigned>{1} + range(13, 16), true},
-                    StartCase{270, std::vector<unsigned>{1, 12} + range(13, 16), true},
-                    StartCase{274, {1, 12}, false}),
+    testing::Values(StartCase{2147483647, synced, false},
+                    StartCase{-1, synced, false},  // as 4294967295
+                    StartCase{258, beforeMirror + afterMirror, true},
+                    StartCase{0, beforeMirror + afterMirror, true},
+                    StartCase{100, beforeMirror + afterMirror, true},
+                    StartCase{Tables::idOf<Config>("mirrorDestIntf"),
+                              std::vector<unsigned>{portConfigBit} + afterMirror, true},
+                    StartCase{Tables::idOf<Config>("forceNotifying"), synced + afterMirror, true},
+                    StartCase{Tables::pastLastId<Config>(), synced, false}),
     [](auto const& info) { return "start" + std::to_string(info.index); });
 
 TEST(FlowOutTest, HardwareStatusBitsSkipTheViewAndTheConstant) {
@@ -112,9 +132,13 @@ TEST(FlowOutTest, HardwareStatusBitsSkipTheViewAndTheConstant) {
   auto const record = recordOf(log, make<Vorn::Hardware::Status>(Name("status")), 264);
   // maxQueueLenPerSpeedPrivate (263, bit 6) synced, warning (265, bit 7) and
   // vcnMacToSwNameMap (281, bit 22) not; the plain attributes from 266 dirty.
-  EXPECT_EQ(setBits(*record), std::vector<unsigned>{6} + range(8, 21) + range(23, 38));
+  using Vorn::Hardware::Status;
+  constexpr unsigned lastStatusBit = Tables::attributeCount<Status>() -
+                                     Tables::countOfKind<Status>(Kyn::AttrKind::view) -
+                                     Tables::countOfKind<Status>(Kyn::AttrKind::constant);
+  EXPECT_EQ(setBits(*record), std::vector<unsigned>{6} + range(8, 21) + range(23, lastStatusBit));
 
-  // The last attribute's bit is bit 6 of the second word.
+  // initialized's bit, 38, is bit 6 of the second word.
   auto const clean = recordOf(log, make<Vorn::Hardware::Status>(Name("clean")), -1);
   EXPECT_FALSE(clean->hasDirtyAttributes());
   clean->kynIsInitializedDirtyIs(true);
@@ -136,7 +160,7 @@ TEST(FlowOutTest, OwesWhatTheBaseOwes) {
 
 TEST(FlowOutTest, DirtyKeys) {
   Log log;
-  auto const record = recordOf(log, make<Vorn::Config>(Name("config")), -1);
+  auto const record = recordOf(log, make<Config>(Name("config")), -1);
   String8 const eth1("eth1");
   auto const& keys = record->dirtyKeys<PortConfigAttr>();
 
@@ -173,7 +197,7 @@ TEST(FlowOutTest, DirtyKeys) {
 
 TEST(FlowOutTest, FreeResyncStateDropsTheResumeStateOfTheCurrentCollection) {
   Log log;
-  auto const config = make<Vorn::Config>(Name("config"));
+  auto const config = make<Config>(Name("config"));
   auto const adapter = log.adapter(config);
   auto const record = recordOf(log, config, -1);
 

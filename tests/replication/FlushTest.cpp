@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tests/model/Tables.h>
 #include <tests/replication/Fixture.h>
 #include <vector>
 
@@ -57,7 +58,7 @@ TEST(FlushTest, WritesTheDirtyAttributeAndVisitsEveryOtherOne) {
 
   EXPECT_EQ(flushing.from(258), 0);
   EXPECT_EQ(log.taken(), Texts{"261 1,0,0,0: int 0"});
-  EXPECT_EQ(flushing.record->attrId(), 273);
+  EXPECT_EQ(flushing.record->attrId(), Tables::lastId<Config>());
   EXPECT_FALSE(flushing.record->hasDirtyAttributes());
   EXPECT_FALSE(flushing.adapter->flag(Flag::flushInProgress));
 }
@@ -112,6 +113,8 @@ struct StopCase {
   AttributeId resumes;
 };
 
+constexpr AttributeId lastConfigId = Tables::lastId<Config>();
+
 class ConfigStopTest : public testing::TestWithParam<StopCase> {};
 
 TEST_P(ConfigStopTest, ResumesAtTheNextAttribute) {
@@ -123,8 +126,10 @@ TEST_P(ConfigStopTest, ResumesAtTheNextAttribute) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, ConfigStopTest,
-                         testing::Values(StopCase{262, 263}, StopCase{268, 269}, StopCase{272, 273},
-                                         StopCase{273, 0}, StopCase{300, 0}, StopCase{100, 258}),
+                         testing::Values(StopCase{262, 263}, StopCase{268, 269},
+                                         StopCase{lastConfigId - 1, lastConfigId},
+                                         StopCase{lastConfigId, 0}, StopCase{300, 0},
+                                         StopCase{100, 258}),
                          [](auto const& info) { return "from" + std::to_string(info.param.from); });
 
 class StatusStopTest : public testing::TestWithParam<StopCase> {};

@@ -147,22 +147,26 @@ TEST(IncomingChecks, ValuesAtAndPastTheLimits) {
       {"globalThresholdsConfig 2147483648", false, 265,
        [](Ptr<ReplTest::Out> const& out) {
          *out << std::uint32_t{2147483648u} << std::uint32_t{0} << false;
+         ReplTest::writeFieldsAfter<Vorn::GlobalThresholdsConfig>(out, "valid");
        },
        nullptr},
       {"globalThresholdsConfig 2147483649", false, 265,
        [](Ptr<ReplTest::Out> const& out) {
          *out << std::uint32_t{0} << std::uint32_t{2147483649u} << false;
+         ReplTest::writeFieldsAfter<Vorn::GlobalThresholdsConfig>(out, "valid");
        },
        queueLength},
       {"percentageThresholdsConfig 101", false, 272,
        [](Ptr<ReplTest::Out> const& out) {
          *out << std::uint8_t{100} << std::uint8_t{101} << true;
+         ReplTest::writeFieldsAfter<Vorn::PercentageThresholdsConfig>(out, "isActive");
        },
        "Percentage::value < 0 or > 100 not allowed"},
       {"portConfig member 2147483649", false, 258,
        [](Ptr<ReplTest::Out> const& out) {
          *out << String8("et1") << std::uint32_t{2147483649u} << std::uint32_t{0} << true << true
               << false;
+         ReplTest::writeFieldsAfter<Vorn::PortConfig>(out, "disabled");
        },
        queueLength},
       {"maxQueueLenPerSpeedPrivate key 99", true, 263,

@@ -1,6 +1,6 @@
 // The bytes that the recording test publishes and reads, as hex: two entities, introduced and
-// sent whole. Made once by the publishing end of a 64-bit build; a change of the log's byte form
-// shows here first.
+// sent whole. Written by replication_record (tests/replication/record/Record.cpp) from a
+// 64-bit build; a change of the log's byte form shows here first.
 #pragma once
 
 namespace ReplicationTest {

@@ -1,6 +1,8 @@
 // A fixed recording of log bytes: a publishing end writes exactly these bytes for the same
 // entities, and a receiving end reads them into equal copies. Every build runs it, the 32-bit
-// one included, so the log reads and writes alike on every word size.
+// one included, so the log reads and writes alike on every word size. The recording is
+// kept fixed on purpose, so that every change of the bytes shows; replication_record
+// writes it anew when a change is meant.
 #include <OstraVorn/model/Config.h>
 #include <OstraVorn/model/StreamingStatus.h>
 #include <OstraVorn/platform/log/Peer.h>
@@ -13,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <tests/log/LogBytes.h>
+#include <tests/replication/Recorded.h>
 #include <tests/replication/Recording.h>
 #include <vector>
 
@@ -22,58 +25,32 @@ using Kyn::Peer;
 using Kyn::Ptr;
 using Kyn::String8;
 
-Ptr<Vorn::Config> config() {
-  Ptr<Vorn::Config> const made = Kyn::make<Vorn::Config>(Kyn::Name("config"));
-  made->portConfigIs(Vorn::PortConfig(String8("Ethernet12/34")));
-  Vorn::PortConfig port(String8("Ethernet3/1"));
-  port.highThresholdIs(Vorn::QueueLength(4000));
-  port.lowThresholdIs(Vorn::QueueLength(1000));
-  made->portConfigIs(port);
-  made->qLenIntervalIs(Vorn::QLenInterval(250000));
-  made->logIntervalIs(0.5);
-  made->enabledIs(Vorn::enabledByCli);
-  made->streamingVrfIs(L3::VrfName("mgmt"));
-  made->maxConnectionsIs(12);
-  made->mirrorDestIntfIs(String8("Ethernet1"), true);
-  made->serviceAclTypeVrfMapIs(Kyn::Name("acl"));
-  return made;
-}
+using ReplicationTest::published;
 
-Ptr<Vorn::StreamingStatus> streaming() {
-  Ptr<Vorn::StreamingStatus> const made =
-      Kyn::make<Vorn::StreamingStatus>(Kyn::Name("streamingStatus"));
-  made->clientHostnamesIs(7, String8("collector.example"));
-  made->clientHostnamesIs(0, String8());
-  return made;
-}
-
-std::vector<std::byte> published() {
-  Peer peer("receiver");
-  peer.publish(config());
-  peer.publish(streaming());
-  std::vector<std::byte> bytes;
-  for (std::span<std::byte const> pending = peer.pending(); !pending.empty();
-       pending = peer.pending()) {
-    bytes.insert(bytes.end(), pending.begin(), pending.end());
-    peer.sent(pending.size());
-  }
-  return bytes;
-}
+// What to do when the bytes differ on purpose.
+constexpr char const* renew =
+    "The log's bytes changed. If that is meant (a new attribute or record field, a new byte "
+    "form), write the recording anew from a 64-bit build with\n"
+    "    replication_record tests/replication/Recording.h\n"
+    "(the program is built beside the tests), and review its difference; if it is not, the "
+    "change breaks every peer that reads these bytes.";
 
 TEST(RecordingTest, APublishingEndWritesTheRecording) {
   std::vector<std::byte> const bytes = published();
-  EXPECT_EQ(bytes, LogTest::hex(ReplicationTest::recording));
+  EXPECT_EQ(LogTest::hexOf(bytes), LogTest::hexOf(LogTest::hex(ReplicationTest::recording)))
+      << renew;
 }
 
 TEST(RecordingTest, AReceivingEndReadsTheRecordingIntoEqualCopies) {
   Peer peer("publisher");
-  peer.received(LogTest::hex(ReplicationTest::recording));
+  // A refusal here, such as a short payload, means the recording is older than the tables.
+  ASSERT_NO_THROW(peer.received(LogTest::hex(ReplicationTest::recording))) << renew;
   EXPECT_TRUE(peer.pending().empty());
 
   auto const copy =
       Kyn::Ptr<Vorn::Config>(dynamic_cast<Vorn::Config*>(peer.entity(Kyn::Name("config")).ptr()));
   ASSERT_TRUE(copy);
-  Ptr<Vorn::Config> const original = config();
+  Ptr<Vorn::Config> const original = ReplicationTest::recordedConfig();
   EXPECT_EQ(copy->portConfig().size(), 2u);
   EXPECT_EQ(copy->portConfig(String8("Ethernet3/1")), original->portConfig(String8("Ethernet3/1")));
   EXPECT_EQ(copy->qLenInterval().value(), 250000u);

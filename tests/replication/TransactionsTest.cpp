@@ -1,7 +1,7 @@
 // Transaction markers: a resend of a collection leaves exactly the members that the other end
 // sent again; an abort drops a string received in part; a begin on a child attribute marks
 // the child's adapter; a read-only proxy's markers are refused.
-#include <OstraVorn/framework/AttrLogIncoming.h>
+#include <OstraVorn/framework/AttrLogAdapter.h>
 #include <OstraVorn/framework/Ptr.h>
 #include <OstraVorn/framework/String8.h>
 #include <OstraVorn/model/Config.h>

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <tests/log/Allocations.h>
 #include <tests/log/LogBytes.h>
+#include <tests/replication/Fixture.h>
 #include <tuple>
 
 namespace {
@@ -34,6 +35,7 @@ using Kyn::String8;
 using Kyn::NboAttrLog::In;
 using Kyn::NboAttrLog::Out;
 using LogTest::Token;
+using ReplTest::writeField;
 using namespace Vorn;
 
 constexpr char const* queueLengthMessage =
@@ -109,35 +111,71 @@ void expectDecoded(In* in, T const& expected) {
   EXPECT_TRUE(sameValue(T(in, StreamBogon{}), expected)) << "at payload byte " << at;
 }
 
+// The payload of every field of the record written alone, one after the other in table
+// order: a string or bool field as its item, a field of a bounded type through that type's
+// encoder.
+template <class R>
+std::string fieldsHexOf(R const& record) {
+  std::string hex;
+  R::forEachField([&]<class F>(F) {
+    auto const alone = messageOf([&](Kyn::Ptr<Out> const& o) { writeField(o, record.*F::field); });
+    hex += (hex.empty() ? "" : " ") + payloadHexOf(*alone);
+  });
+  return hex;
+}
+
+// The fields that the table had when this was written, byte for byte, and every field
+// after them as its own log form.
 TEST(ValueEncodingTest, PortConfigWritesItsFieldsInOrderAndReadsBack) {
   PortConfig const config = portConfig("et1", 10, 5, true, true, false);
   auto const out = messageOf([&](Kyn::Ptr<Out> const& o) { EXPECT_EQ(o << config, o.ptr()); });
-  EXPECT_EQ(payloadHexOf(*out),
-            "07 00 00 00 03 65 74 31 04 00 00 00 0a 04 00 00 00 05 01 01 01 01 01 00");
+  std::string const written = payloadHexOf(*out);
+  EXPECT_TRUE(written.starts_with(
+      "07 00 00 00 03 65 74 31 04 00 00 00 0a 04 00 00 00 05 01 01 01 01 01 00"))
+      << written;
+  EXPECT_EQ(written, fieldsHexOf(config));
 
   auto const in = receivedFrom(*out);
   EXPECT_TRUE(PortConfig(in.ptr(), StreamBogon{}) == config);
   EXPECT_EQ(in->remaining(), 0u);
 }
 
+// The payload of the record's fields after the one named `last`, each at its default: the
+// fields that a table gained after a case spelled the bytes of the others.
+template <class R>
+std::string laterFieldsHex(std::string_view last) {
+  std::string hex;
+  bool after = false;
+  R::forEachField([&]<class F>(F) {
+    if (after) {
+      auto const alone = messageOf([](Kyn::Ptr<Out> const& o) { writeField(o, R().*F::field); });
+      hex += " " + payloadHexOf(*alone);
+    }
+    after = after || F::text == last;
+  });
+  return hex;
+}
+
 TEST(ValueEncodingTest, EachEncoderWritesItsItemsAndReturnsItsOutput) {
   struct Case {
     char const* what;
     std::function<Out*(Kyn::Ptr<Out> const&)> write;
-    char const* bytes;
+    std::string bytes;
   };
   Case const cases[] = {
       {"QueueLength", [](auto const& o) { return o << qlen(2147483648u); }, "04 80 00 00 00"},
       {"Percentage", [](auto const& o) { return o << Percentage(100); }, "02 64"},
       {"QLenInterval", [](auto const& o) { return o << QLenInterval(); }, "04 00 4c 4b 40"},
       {"GlobalThresholdsConfig", [](auto const& o) { return o << globalThresholds(7, 3, true); },
-       "04 00 00 00 07 04 00 00 00 03 01 01"},
+       "04 00 00 00 07 04 00 00 00 03 01 01" + laterFieldsHex<GlobalThresholdsConfig>("valid")},
       {"DefaultThresholdsConfig", [](auto const& o) { return o << defaultThresholds(1, 0, false); },
-       "04 00 00 00 01 04 00 00 00 00 01 00"},
+       "04 00 00 00 01 04 00 00 00 00 01 00" + laterFieldsHex<DefaultThresholdsConfig>("isActive")},
       {"PercentageThresholdsConfig",
-       [](auto const& o) { return o << percentThresholds(90, 10, true); }, "02 5a 02 0a 01 01"},
+       [](auto const& o) { return o << percentThresholds(90, 10, true); },
+       "02 5a 02 0a 01 01" + laterFieldsHex<PercentageThresholdsConfig>("isActive")},
       {"Warning", [](auto const& o) { return o << Warning("W", "", "ab"); },
-       "07 00 00 00 01 57 07 00 00 00 00 07 00 00 00 02 61 62"},
+       "07 00 00 00 01 57 07 00 00 00 00 07 00 00 00 02 61 62" +
+           laterFieldsHex<Warning>("message")},
       {"VrfName", [](auto const& o) { return o << L3::VrfName("red"); }, "07 00 00 00 03 72 65 64"},
   };
   for (Case const& c : cases) {

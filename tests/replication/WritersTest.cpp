@@ -44,6 +44,22 @@ Ptr<E> published(Log& log) {
   return entity;
 }
 
+// The records' messages carry their log form, whose bytes the value encoding's tests check.
+Vorn::GlobalThresholdsConfig thresholds() {
+  Vorn::GlobalThresholdsConfig value;
+  value.highThresholdIs(Vorn::QueueLength(5));
+  value.lowThresholdIs(Vorn::QueueLength(3));
+  value.validIs(true);
+  return value;
+}
+
+Vorn::PercentageThresholdsConfig percentages() {
+  Vorn::PercentageThresholdsConfig value;
+  value.percentHighThresholdIs(Vorn::Percentage(90));
+  value.isActiveIs(true);
+  return value;
+}
+
 class FamilyTest : public testing::TestWithParam<FamilyCase> {};
 
 TEST_P(FamilyTest, WritesOneMessage) {
@@ -75,22 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Log& log) { log.adapter(make<Config>(Name("entity")))->onMaxConnections(); },
                    "264 0,2,0,0: u16 10"},
         FamilyCase{"globalThresholdsConfig",
-                   [](Log& log) {
-                     Vorn::GlobalThresholdsConfig value;
-                     value.highThresholdIs(Vorn::QueueLength(5));
-                     value.lowThresholdIs(Vorn::QueueLength(3));
-                     value.validIs(true);
-                     published<Config>(log)->globalThresholdsConfigIs(value);
-                   },
-                   "265 1,0,0,0: u32 5 u32 3 bool 1"},
-        FamilyCase{"percentageThresholdsConfig",
-                   [](Log& log) {
-                     Vorn::PercentageThresholdsConfig value;
-                     value.percentHighThresholdIs(Vorn::Percentage(90));
-                     value.isActiveIs(true);
-                     published<Config>(log)->percentageThresholdsConfigIs(value);
-                   },
-                   "272 1,0,0,0: u8 90 u8 0 bool 1"},
+                   [](Log& log) { published<Config>(log)->globalThresholdsConfigIs(thresholds()); },
+                   "265 1,0,0,0: " + ReplTest::itemsOf(thresholds())},
+        FamilyCase{
+            "percentageThresholdsConfig",
+            [](Log& log) { published<Config>(log)->percentageThresholdsConfigIs(percentages()); },
+            "272 1,0,0,0: " + ReplTest::itemsOf(percentages())},
         FamilyCase{"featureActivated",
                    [](Log& log) { published<Vorn::PlatformStatus>(log)->featureActivatedIs(true); },
                    "258 0,1,0,0: bool 1"},

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <concepts>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -34,6 +36,30 @@ Vorn::PortConfig busyPort() {
   return port;
 }
 
+// The text of one field's value as the record writes it: the runtime's for strings and
+// flags, the model's for its own types.
+template <class V>
+std::string fieldText(V const& value) {
+  if constexpr (std::same_as<V, bool> || std::same_as<V, String8>) {
+    return text(Kyn::valueToStrep(value));
+  } else {
+    return text(Vorn::valueToStrep(value));
+  }
+}
+
+// A record's text as a case spells it, up to the closing braces, completed with the fields
+// that it does not name, each at its default: those that the table gained after the case
+// was written, whose texts are their types' own.
+template <class R>
+std::string completed(std::string spelled) {
+  R::forEachField([&]<class F>(F) {
+    if (spelled.find("'" + std::string(F::text) + "': ") == std::string::npos) {
+      spelled += ", '" + std::string(F::text) + "': " + fieldText(R().*F::field);
+    }
+  });
+  return spelled + "})";
+}
+
 Vorn::Warning busyWarning() {
   return Vorn::Warning(String8("W1"), String8("line\none"),
                        String8(std::string_view("%s\0\x7f\xff\t", 6)));
@@ -50,8 +76,13 @@ TEST(ValueTextFormTest, ExactTextOfEveryKindOfValue) {
 
   struct Case {
     String8 written;
-    std::string_view expected;
+    std::string expected;
   };
+  using Vorn::DefaultThresholdsConfig;
+  using Vorn::GlobalThresholdsConfig;
+  using Vorn::PercentageThresholdsConfig;
+  using Vorn::PortConfig;
+  using Vorn::Warning;
   // clang-format off
   Case const cases[] = {
       {Vorn::valueToStrep(Vorn::QLenInterval()), "5000000"},
@@ -63,26 +94,26 @@ TEST(ValueTextFormTest, ExactTextOfEveryKindOfValue) {
       {Vorn::valueToStrep(static_cast<Vorn::QueueLenUnit>(7)), "'QueueLenUnit(7)'"},
       {Vorn::valueToStrep(Vorn::enabledByCli), "'enabledByCli'"},
       {Vorn::valueToStrep(static_cast<Vorn::VornEnabled>(0xffffffffu)), "'VornEnabled(-1)'"},
-      {Vorn::valueToStrep(Vorn::GlobalThresholdsConfig()),
+      {Vorn::valueToStrep(GlobalThresholdsConfig()), completed<GlobalThresholdsConfig>(
        "Value('Vorn::GlobalThresholdsConfig', ** {'highThreshold': 0, 'lowThreshold': 0, "
-       "'valid': False})"},
-      {Vorn::valueToStrep(Vorn::PortConfig()),
+       "'valid': False")},
+      {Vorn::valueToStrep(PortConfig()), completed<PortConfig>(
        "Value('Vorn::PortConfig', ** {'name': '', 'highThreshold': 0, 'lowThreshold': 0, "
-       "'validThreshold': False, 'mirroringEnabled': True, 'disabled': False})"},
-      {Vorn::valueToStrep(busyPort()),
+       "'validThreshold': False, 'mirroringEnabled': True, 'disabled': False")},
+      {Vorn::valueToStrep(busyPort()), completed<PortConfig>(
        "Value('Vorn::PortConfig', ** {'name': 'eth\\'1\\\\', 'highThreshold': 2147483648, "
-       "'lowThreshold': 7, 'validThreshold': True, 'mirroringEnabled': False, 'disabled': True})"},
-      {Vorn::valueToStrep(defaults),
+       "'lowThreshold': 7, 'validThreshold': True, 'mirroringEnabled': False, 'disabled': True")},
+      {Vorn::valueToStrep(defaults), completed<DefaultThresholdsConfig>(
        "Value('Vorn::DefaultThresholdsConfig', ** {'defHighThreshold': 90, "
-       "'defLowThreshold': 10, 'isActive': True})"},
-      {Vorn::valueToStrep(percentages),
+       "'defLowThreshold': 10, 'isActive': True")},
+      {Vorn::valueToStrep(percentages), completed<PercentageThresholdsConfig>(
        "Value('Vorn::PercentageThresholdsConfig', ** {'percentHighThreshold': 100, "
-       "'percentLowThreshold': 0, 'isActive': False})"},
-      {Vorn::valueToStrep(Vorn::Warning()),
-       "Value('Vorn::Warning', ** {'letterCode': '', 'summary': '', 'message': ''})"},
-      {Vorn::valueToStrep(busyWarning()),
+       "'percentLowThreshold': 0, 'isActive': False")},
+      {Vorn::valueToStrep(Warning()), completed<Warning>(
+       "Value('Vorn::Warning', ** {'letterCode': '', 'summary': '', 'message': ''")},
+      {Vorn::valueToStrep(busyWarning()), completed<Warning>(
        "Value('Vorn::Warning', ** {'letterCode': 'W1', 'summary': 'line\\none', "
-       "'message': '%s\\x00\\x7f\\xff\\x09'})"},
+       "'message': '%s\\x00\\x7f\\xff\\x09'")},
   };
   // clang-format on
   for (Case const& c : cases) {
@@ -165,6 +196,32 @@ std::string run(std::string const& command) {
   return output;
 }
 
+// What the reader prints for a record, made from the record's own fields rather than from
+// its text.
+template <class R>
+std::string shown(std::string_view typeName, R const& record) {
+  std::string line = std::string(typeName) + "{";
+  char const* separator = "";
+  R::forEachField([&]<class F>(F) {
+    auto const& value = record.*F::field;
+    line += separator + std::string(F::text) + "=";
+    separator = ",";
+    if constexpr (std::same_as<std::remove_cvref_t<decltype(value)>, bool>) {
+      line += value ? "True" : "False";
+    } else if constexpr (std::same_as<std::remove_cvref_t<decltype(value)>, String8>) {
+      line += 'x';
+      for (char const c : value.view()) {
+        static char const digits[] = "0123456789abcdef";
+        line += digits[static_cast<unsigned char>(c) >> 4];
+        line += digits[static_cast<unsigned char>(c) & 15];
+      }
+    } else {
+      line += std::to_string(value.value());
+    }
+  });
+  return line + "}\n";
+}
+
 TEST(ValueTextFormTest, RecordTextIsAPythonExpressionOfItsFields) {
   if (std::system("python3 -c pass >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "python3 is not installed";
@@ -187,13 +244,10 @@ TEST(ValueTextFormTest, RecordTextIsAPythonExpressionOfItsFields) {
     }
   }
   EXPECT_EQ(run("python3 " + script + " " + input + " 2>&1"),
-            "Vorn::PortConfig{name=x65746827315c,highThreshold=2147483648,lowThreshold=7,"
-            "validThreshold=True,mirroringEnabled=False,disabled=True}\n"
-            "Vorn::Warning{letterCode=x5731,summary=x6c696e650a6f6e65,message=x2573007fff09}\n"
-            "Vorn::PercentageThresholdsConfig{percentHighThreshold=0,percentLowThreshold=0,"
-            "isActive=False}\n"
-            "5000000\n"
-            "x656e61626c65644279436c69\n");
+            shown("Vorn::PortConfig", busyPort()) + shown("Vorn::Warning", busyWarning()) +
+                shown("Vorn::PercentageThresholdsConfig", Vorn::PercentageThresholdsConfig()) +
+                "5000000\n"
+                "x656e61626c65644279436c69\n");
   std::remove(script.c_str());
   std::remove(input.c_str());
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tests/model/Tables.h>
 #include <tests/reflection/Generic.h>
 #include <vector>
 
@@ -240,7 +241,9 @@ TEST(EntityWrapperTest, TypeNamesAndUnwrapping) {
   // The base's attributes, answered for every entity.
   EXPECT_TRUE(native<bool>(*op(*wrapper, Kyn::Entity::hasAttrLogInterfaceId, Op::read)));
   EXPECT_EQ(native<Kyn::Name>(*op(*wrapper, 2, Op::read)), Kyn::Name("status"));
-  expectError<GenericIf::UnknownAttrException>([&] { op(*wrapper, 298, Op::read); }, "298");
+  Kyn::AttributeId const pastLast = Tables::pastLastId<Vorn::Hardware::Status>();
+  expectError<GenericIf::UnknownAttrException>([&] { op(*wrapper, pastLast, Op::read); },
+                                               std::to_string(pastLast));
 
   // The text of the reference names the entity again.
   Ptr<GenericIf> const parsed =
@@ -292,8 +295,11 @@ TEST(EntityWrapperTest, WithoutAnEntityTheWrapperIsUnbound) {
 // value read changes nothing that a read shows.
 TEST(EntityWrapperTest, EveryAttributeOfTheSchemaThroughReadTextParseAndWrite) {
   std::vector<Kyn::KynType const*> entities;
+  std::size_t ownAttributes = 0;  // the rows of their tables
 #define ENTITY_TYPE_OF_ROW(kind, space, Type) ENTITY_TYPE_OF_##kind(space, Type)
-#define ENTITY_TYPE_OF_Entity(space, Type) entities.push_back(space::Type::_fwkType());
+#define ENTITY_TYPE_OF_Entity(space, Type)                                                         \
+  entities.push_back(space::Type::_fwkType());                                                     \
+  ownAttributes += Tables::attributeCount<space::Type>();
 #define ENTITY_TYPE_OF_Value(space, Type)
 #define ENTITY_TYPE_OF_Enumeration(space, Type)
   VORN_MODEL_TYPES(ENTITY_TYPE_OF_ROW)
@@ -354,7 +360,7 @@ TEST(EntityWrapperTest, EveryAttributeOfTheSchemaThroughReadTextParseAndWrite) {
       EXPECT_EQ(op(*wrapper, id, Op::read, key)->strRep(), written);
     }
   }
-  EXPECT_EQ(walked, 16u + 1u + 2u + 1u + 40u);
+  EXPECT_EQ(walked, ownAttributes);
 }
 
 }  // namespace

@@ -15,10 +15,16 @@
 #include <OstraVorn/framework/Exception.h>
 #include <OstraVorn/framework/IntrospectionReactor.h>
 #include <OstraVorn/framework/KynType.h>
+#include <OstraVorn/model/Config.h>
+#include <OstraVorn/model/Hardware/Platform.h>
+#include <OstraVorn/model/Hardware/Status.h>
 #include <OstraVorn/model/Percentage.h>
+#include <OstraVorn/model/PlatformStatus.h>
 #include <OstraVorn/model/QLenInterval.h>
 #include <OstraVorn/model/QueueLength.h>
+#include <OstraVorn/model/StreamingStatus.h>
 #include <OstraVorn/platform/types/ServiceAclTypeVrfMap.h>
+#include <OstraVorn/replication/AttributeHandles.h>
 
 #include <cstdio>
 #include <cstring>
@@ -110,18 +116,25 @@ char const* const accessorSymbols[] = {
     "_ZN4Vorn15StreamingStatus8_fwkTypeEv",
 };
 
-// The attribute handles of each entity type, by the symbols of their arrays.
+// The attribute handles of each entity type, by the symbols of their arrays, each as long
+// as the entity's table makes it.
 struct Handles {
   char const* type;
   char const* symbol;
   std::size_t count;
 };
+template <class E>
+constexpr std::size_t handleCount = Vorn::frameworkHandles + Vorn::attributeCount<E>();
 Handles const handles[] = {
-    {"Vorn::Hardware::Platform", "_ZN4Vorn16attributeHandlesINS_8Hardware8PlatformEEE", 3},
-    {"Vorn::Hardware::Status", "_ZN4Vorn16attributeHandlesINS_8Hardware6StatusEEE", 42},
-    {"Vorn::Config", "_ZN4Vorn16attributeHandlesINS_6ConfigEEE", 18},
-    {"Vorn::PlatformStatus", "_ZN4Vorn16attributeHandlesINS_14PlatformStatusEEE", 3},
-    {"Vorn::StreamingStatus", "_ZN4Vorn16attributeHandlesINS_15StreamingStatusEEE", 4},
+    {"Vorn::Hardware::Platform", "_ZN4Vorn16attributeHandlesINS_8Hardware8PlatformEEE",
+     handleCount<Vorn::Hardware::Platform>},
+    {"Vorn::Hardware::Status", "_ZN4Vorn16attributeHandlesINS_8Hardware6StatusEEE",
+     handleCount<Vorn::Hardware::Status>},
+    {"Vorn::Config", "_ZN4Vorn16attributeHandlesINS_6ConfigEEE", handleCount<Vorn::Config>},
+    {"Vorn::PlatformStatus", "_ZN4Vorn16attributeHandlesINS_14PlatformStatusEEE",
+     handleCount<Vorn::PlatformStatus>},
+    {"Vorn::StreamingStatus", "_ZN4Vorn16attributeHandlesINS_15StreamingStatusEEE",
+     handleCount<Vorn::StreamingStatus>},
 };
 
 // "handle TYPE INDEX NAME ID OWNER SAME", or "handle TYPE INDEX null"; SAME tells whether
