@@ -344,7 +344,7 @@ TEST(Resend, StoppedAfterTheLastMemberEndsAndLeavesTheDirtyKeysForTheNextCall) {
 // not at the table's first bucket, and comes round to a key made dirty behind it.
 TEST(Resend, GoesOnWithTheDirtyKeysWhereTheLastFlushStoppedAndComesRoundToTheOnesBehind) {
   // Room for two members before the flow says no.
-  Log log(ReplTest::Out::maxMessageBytes + 2 * portConfigBytes - 1);
+  Log log(ReplTest::Out::maxMessageBytes + 2 * portConfigBytes() - 1);
   auto const config = make<Config>(Kyn::Name("c"));
   for (char const* name : {"p1", "p2", "p3", "p4", "p5", "p6"}) {
     config->portConfigIs(port(name));
