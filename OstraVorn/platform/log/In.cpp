@@ -45,6 +45,21 @@ bool In::nextMessage() {
     throwBroken();
   }
   known_ = nullptr;
+  passCurrent();
+  std::size_t const available = bytes_.size() - head_;
+  if (available < Wire::lengthBytes) {
+    return false;
+  }
+  std::byte const* const frame = bytes_.data() + head_;
+  std::uint32_t const length = Wire::load32(frame);
+  if (!frameArrived(frame, length, available)) {
+    return false;
+  }
+  takeFrame(frame, length);
+  return true;
+}
+
+void In::passCurrent() {
   if (current_) {
     head_ = payloadStart_ + payloadBytes_ + 1;
     current_ = false;
@@ -60,12 +75,9 @@ bool In::nextMessage() {
       bytes_.shrink_to_fit();
     }
   }
-  std::size_t const available = bytes_.size() - head_;
-  if (available < Wire::lengthBytes) {
-    return false;
-  }
-  std::byte const* const frame = bytes_.data() + head_;
-  std::uint32_t const length = Wire::load32(frame);
+}
+
+bool In::frameArrived(std::byte const* frame, std::uint32_t length, std::size_t available) {
   if (length < Wire::minFrameLength) {
     breakWith(
         format("a frame states %u bytes, fewer than the %u of a header and "
@@ -95,6 +107,10 @@ bool In::nextMessage() {
                "belongs",
                length, last));
   }
+  return true;
+}
+
+void In::takeFrame(std::byte const* frame, std::uint32_t length) {
   header_.entityId = EntityId(Wire::load32(frame + Wire::entityFirstOffset),
                               Wire::load32(frame + Wire::entitySecondOffset));
   header_.attributeId = static_cast<AttributeId>(Wire::load32(frame + Wire::attributeIdOffset));
@@ -109,7 +125,6 @@ bool In::nextMessage() {
   limit_ = payloadBytes_;
   current_ = true;
   ++message_;
-  return true;
 }
 
 void In::positionIs(std::uint32_t position) {

@@ -185,6 +185,13 @@ class In : public PtrInterface {
   In& operator>>(String8::Iterator& into);
 
  private:
+  // nextMessage's steps: passes the current message, giving back a buffer that emptied;
+  // whether the frame at the head has arrived whole, breaking the log on bad framing; and
+  // makes the arrived frame current.
+  void passCurrent();
+  bool frameArrived(std::byte const* frame, std::uint32_t length, std::size_t available);
+  void takeFrame(std::byte const* frame, std::uint32_t length);
+
   // The item at the read position, which must be of `tag` (or of `alike`) and hold
   // `bodyBytes` after its tag; returns its body without moving the read position.
   std::byte const* item(Wire::Tag tag, std::uint32_t bodyBytes, Wire::Tag alike) const {
