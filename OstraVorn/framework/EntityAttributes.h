@@ -172,10 +172,22 @@ struct EntityOps {
     }
   }
 
+  // Announces the key to every reactor. The key may be borrowed, from a member of this table
+  // or another, that a reaction removes: the pass holds a copy of its own.
   template <class A>
   static void notifyKey(typename A::Entity& entity, typename A::Key const& key) {
+    if (counted(entity).notifieeList().count() == 0) {
+      return;
+    }
+    typename A::Key const held = key;
+    announceKey<A>(entity, held);
+  }
+
+  // As notifyKey, for a key that the caller owns and keeps until the pass is over.
+  template <class A>
+  static void announceKey(typename A::Entity& entity, typename A::Key const& owned) {
     counted(entity).template kynNotify<typename A::Reactor>(
-        A::id, [&key](typename A::Reactor& reactor) { A::announce(reactor, key); });
+        A::id, [&owned](typename A::Reactor& reactor) { A::announce(reactor, owned); });
   }
 
   // Views.
@@ -469,7 +481,8 @@ struct EntityOps {
     return ::Kyn::EntityOps::delAt<Name##Attr>(*this, at);                                         \
   }                                                                                                \
   void name##DelAll() { ::Kyn::EntityOps::delAll<Name##Attr>(*this); }                             \
-  void name##Notify(Key const& key) { ::Kyn::EntityOps::notifyKey<Name##Attr>(*this, key); }
+  /* NOLINTNEXTLINE(performance-unnecessary-value-param): the pass's own copy */                   \
+  void name##Notify(Key key) { ::Kyn::EntityOps::announceKey<Name##Attr>(*this, key); }
 #define KYN_INTERFACE_Collection(id, name, Name, Type, Key, def)                                   \
   KYN_INTERFACE_KEYED(Name, name, Type, Key)                                                       \
   void name##Is(Type const& record) {                                                              \
