@@ -21,6 +21,15 @@ namespace NboAttrLog {
 class Out;
 }  // namespace NboAttrLog
 
+// What a pass does when a reactor's onNotificationException throws in turn.
+enum class ReportFailure : std::uint8_t {
+  // The exception leaves the pass, and the mutator with it; the later reactors are not told.
+  leaves,
+  // The exception is dropped and the pass goes on: the passes of an entity's end, which no
+  // caller awaits, and which must release the entity whatever its reactors do.
+  dropped,
+};
+
 // A list of types, as the attribute tables give their traits.
 template <class... T>
 struct TypeList {};
@@ -144,8 +153,9 @@ class Entity : public PtrInterface {
 
   // The notification pass: announce is called on every reactor of a snapshot of the list,
   // in list order. A reactor whose handler throws is told onNotificationException(id) and
-  // the pass goes on; a reactor that only the snapshot still holds is skipped.
-  template <class Reactor, class Announce>
+  // the pass goes on; a reactor that only the snapshot still holds, or that is ending, is
+  // skipped. What onNotificationException throws leaves the pass, or is dropped.
+  template <class Reactor, ReportFailure report = ReportFailure::leaves, class Announce>
   void kynNotify(AttributeId id, Announce const& announce);
 
  private:
@@ -258,14 +268,17 @@ class SnapshotIterator {
   SnapshotIterator(SnapshotIterator const&) = delete;
   SnapshotIterator& operator=(SnapshotIterator const&) = delete;
 
-  // Calls visit on each reactor in turn, holding it meanwhile and dropping it after, and
-  // skips every reactor whose only reference is the snapshot's; the first is always called.
-  // When visit throws, the snapshot drops the reactors it still holds as it ends.
+  // Calls visit on each reactor in turn, holding it meanwhile and dropping it after. It
+  // skips every reactor that is ending, and every one but the first whose only reference is
+  // the snapshot's. When visit throws, the snapshot drops the reactors it still holds as it
+  // ends.
   template <class Visit>
   void forEach(Visit const& visit) {
     if (walksList_) [[unlikely]] {
       while (Entity::NotifieeConst* const reactor = nextInList()) {
-        visit(*reactor);
+        if (!reactor->kynEnding()) {
+          visit(*reactor);
+        }
       }
       return;
     }
@@ -275,12 +288,14 @@ class SnapshotIterator {
     if (size == 0) {
       return;
     }
-    visit(*entries[0]);
+    if (!entries[0]->kynEnding()) {
+      visit(*entries[0]);
+    }
     position_ = 1;
     drop(*entries[0]);
     for (std::uint32_t at = 1; at < size; ++at) {
       Entity::NotifieeConst& reactor = *entries[at];
-      if ((reactor.countWord() & CountWord::releaseMask) != 1) {
+      if ((reactor.countWord() & CountWord::releaseMask) != 1 && !reactor.kynEnding()) {
         visit(reactor);
       }
       position_ = at + 1;
@@ -336,8 +351,11 @@ namespace detail {
 // Keeps the exception being handled as the last reaction's error.
 void keepReactionError() noexcept;
 // A reaction threw: its reactor hears of it as the caller of the mutator would, outside the
-// pass's scope, and the error is forgotten again.
+// pass's scope, and the error is forgotten again, also when the report throws.
 void reactionFailed(Entity::NotifieeConst& reactor, AttributeId id, Expect const& scope);
+// As reactionFailed, dropping what the report throws.
+void reactionFailedDropping(Entity::NotifieeConst& reactor, AttributeId id,
+                            Expect const& scope) noexcept;
 
 // One reaction, inside the pass's expectation scope; false when the handler threw.
 template <class Reactor, class Announce>
@@ -352,7 +370,7 @@ bool react(Entity::NotifieeConst& reactor, Announce const& announce) noexcept {
 }
 }  // namespace detail
 
-template <class Reactor, class Announce>
+template <class Reactor, ReportFailure report, class Announce>
 void Entity::kynNotify(AttributeId id, Announce const& announce) {
   if (notifiees_.count() == 0) {
     return;
@@ -364,13 +382,19 @@ void Entity::kynNotify(AttributeId id, Announce const& announce) {
   Expect const scope(0);
   auto const told = [&](Entity::NotifieeConst& reactor) {
     if (!detail::react<Reactor>(reactor, announce)) [[unlikely]] {
-      detail::reactionFailed(reactor, id, scope);
+      if constexpr (report == ReportFailure::dropped) {
+        detail::reactionFailedDropping(reactor, id, scope);
+      } else {
+        detail::reactionFailed(reactor, id, scope);
+      }
     }
   };
   if (notifiees_.count() == 1) {
     // A snapshot of one, held while it reacts.
     Ptr<Entity::NotifieeConst> const only(static_cast<Entity::NotifieeConst*>(notifiees_.head()));
-    told(*only);
+    if (!only->kynEnding()) {
+      told(*only);
+    }
     return;
   }
   SnapshotIterator snapshot(notifiees_);

@@ -238,7 +238,7 @@ struct EntityOps {
     return fresh;
   }
 
-  template <class A>
+  template <class A, ReportFailure report = ReportFailure::leaves>
   static Ptr<typename A::Value> childDel(typename A::Entity& entity) {
     Ptr<typename A::Value> child = std::move(entity.*A::field);
     if (!child) {
@@ -247,18 +247,19 @@ struct EntityOps {
     changed(entity);
     child->parentIs(nullptr);
     child->kynNboAttrLogSaDelAll();
-    announceChild<A>(entity);
+    announceChild<A, report>(entity);
     return child;
   }
 
   // The entity as a whole.
 
-  // Drops every child first, so the reactors still listed hear of it.
+  // Drops every child first, so the reactors still listed hear of it. It runs in the
+  // entity's destructor, which nothing may leave: what a reactor's report throws is dropped.
   template <class E>
   static void dropChildren(E& entity) {
     E::forEachAttribute([&entity]<class A>(A) {
       if constexpr (A::kind == AttrKind::child) {
-        childDel<A>(entity);
+        childDel<A, ReportFailure::dropped>(entity);
       }
     });
   }
@@ -322,9 +323,9 @@ struct EntityOps {
     return member->value();
   }
 
-  template <class A>
+  template <class A, ReportFailure report = ReportFailure::leaves>
   static void announceChild(typename A::Entity& entity) {
-    counted(entity).template kynNotify<typename A::Reactor>(
+    counted(entity).template kynNotify<typename A::Reactor, report>(
         A::id, [](typename A::Reactor& reactor) { A::announce(reactor); });
   }
 };

@@ -63,10 +63,25 @@ class PtrInterface::NotifieeConst : public PtrInterface {
   // make up for a weak one.
   virtual void notifierIs(Ptr<PtrInterface const> const& notifier);
 
-  // A handler of this reactor threw during a pass over the attribute with this id.
+  // A handler of this reactor threw during a pass over the attribute with this id;
+  // kynNotificationError() (Entity.h) holds what it threw until this returns. What this
+  // throws in turn leaves the mutator that made the change, which stays made, and the later
+  // reactors are not told. The passes of an entity's end, which no caller awaits, are the
+  // exception: there what this throws is dropped and the pass goes on with the next reactor.
+  // They are the pass over the loss of the entity's last reference (onZeroReferences, id 5)
+  // and the removal of its child entities as it is destroyed.
   virtual void onNotificationException(AttributeId) {}
   // The notifier lost its last reference.
   virtual void onZeroReferences() {}
+
+  // The reactor's own last reference has gone: it is ending, and no pass calls it again,
+  // even while its members end and the entities that they hold tell their reactors.
+  void zeroReferencesIs(bool) override { ending_ = true; }
+  // True from the loss of the last reference until the reactor is released. A reactor that
+  // is never counted (on the stack, a member) keeps its keep-alive flag for good, but never
+  // loses a last reference; one that a reference takes back as it hears of its last one lives
+  // on, and is not ending.
+  bool kynEnding() const noexcept { return ending_ && (countWord() & CountWord::keepAlive) != 0; }
 
   // Weak: the notifier pointer owns no reference.
   void isWeakReferenceIs(bool weak);
@@ -86,6 +101,7 @@ class PtrInterface::NotifieeConst : public PtrInterface {
   PtrInterface const* notifier_ = nullptr;
   bool weak_ = false;
   mutable bool registered_ = false;
+  bool ending_ = false;
 };
 
 class PtrInterface::Notifiee : public PtrInterface::NotifieeConst {};
