@@ -153,8 +153,8 @@ class Entity : public PtrInterface {
 
   // The notification pass: announce is called on every reactor of a snapshot of the list,
   // in list order. A reactor whose handler throws is told onNotificationException(id) and
-  // the pass goes on; a reactor that only the snapshot still holds, or that is ending, is
-  // skipped. What onNotificationException throws leaves the pass, or is dropped.
+  // the pass goes on; a reactor that only the snapshot still holds is skipped. What
+  // onNotificationException throws leaves the pass, or is dropped.
   template <class Reactor, ReportFailure report = ReportFailure::leaves, class Announce>
   void kynNotify(AttributeId id, Announce const& announce);
 
@@ -213,6 +213,11 @@ class Entity::NotifieeConst : public ListRaw::Link {
   ~NotifieeConst() override;
 
   void isRegisteredNotifieeIs(bool registered) const override;
+  // The reactor's own last reference has gone: it withdraws from its entity's list at once,
+  // so that no pass calls it while it ends, as its members end and the entities that they
+  // hold tell their reactors. One that a reference brings back as it hears of this stays
+  // withdrawn, bound to its entity, until it registers again.
+  void zeroReferencesIs(bool) override;
   // Binds to the entity, or to none when the object is null or of another type.
   void notifierIs(Ptr<PtrInterface const> const& notifier) override;
   // The notifier's name, or the empty string without one.
@@ -268,17 +273,14 @@ class SnapshotIterator {
   SnapshotIterator(SnapshotIterator const&) = delete;
   SnapshotIterator& operator=(SnapshotIterator const&) = delete;
 
-  // Calls visit on each reactor in turn, holding it meanwhile and dropping it after. It
-  // skips every reactor that is ending, and every one but the first whose only reference is
-  // the snapshot's. When visit throws, the snapshot drops the reactors it still holds as it
-  // ends.
+  // Calls visit on each reactor in turn, holding it meanwhile and dropping it after, and
+  // skips every reactor whose only reference is the snapshot's; the first is always called.
+  // When visit throws, the snapshot drops the reactors it still holds as it ends.
   template <class Visit>
   void forEach(Visit const& visit) {
     if (walksList_) [[unlikely]] {
       while (Entity::NotifieeConst* const reactor = nextInList()) {
-        if (!reactor->kynEnding()) {
-          visit(*reactor);
-        }
+        visit(*reactor);
       }
       return;
     }
@@ -288,14 +290,12 @@ class SnapshotIterator {
     if (size == 0) {
       return;
     }
-    if (!entries[0]->kynEnding()) {
-      visit(*entries[0]);
-    }
+    visit(*entries[0]);
     position_ = 1;
     drop(*entries[0]);
     for (std::uint32_t at = 1; at < size; ++at) {
       Entity::NotifieeConst& reactor = *entries[at];
-      if ((reactor.countWord() & CountWord::releaseMask) != 1 && !reactor.kynEnding()) {
+      if ((reactor.countWord() & CountWord::releaseMask) != 1) {
         visit(reactor);
       }
       position_ = at + 1;
@@ -392,9 +392,7 @@ void Entity::kynNotify(AttributeId id, Announce const& announce) {
   if (notifiees_.count() == 1) {
     // A snapshot of one, held while it reacts.
     Ptr<Entity::NotifieeConst> const only(static_cast<Entity::NotifieeConst*>(notifiees_.head()));
-    if (!only->kynEnding()) {
-      told(*only);
-    }
+    told(*only);
     return;
   }
   SnapshotIterator snapshot(notifiees_);

@@ -145,7 +145,7 @@ struct EntityOps {
     if (!member) {
       return A::defaultValue();
     }
-    return removed<A>(entity, member, key);
+    return removed<A>(entity, member);
   }
 
   // Removes the member that the iterator stands on and leaves the iterator there, so its
@@ -156,8 +156,7 @@ struct EntityOps {
     if (!member || (entity.*A::field)[member->key()] != member.ptr()) {
       return A::defaultValue();
     }
-    typename A::Key const key = member->key();
-    return removed<A>(entity, member, key);
+    return removed<A>(entity, member);
   }
 
   // One removal, count and announcement per member, in iteration order; a member that a
@@ -172,22 +171,13 @@ struct EntityOps {
     }
   }
 
-  // Announces the key to every reactor. The key may be borrowed, from a member of this table
-  // or another, that a reaction removes: the pass holds a copy of its own.
+  // Announces the key to every reactor, each with a copy of its own. The key must stay as
+  // it is until the pass is over, whatever the reactions do: one borrowed from a member
+  // that a reaction removes would not.
   template <class A>
-  static void notifyKey(typename A::Entity& entity, typename A::Key const& key) {
-    if (counted(entity).notifieeList().count() == 0) {
-      return;
-    }
-    typename A::Key const held = key;
-    announceKey<A>(entity, held);
-  }
-
-  // As notifyKey, for a key that the caller owns and keeps until the pass is over.
-  template <class A>
-  static void announceKey(typename A::Entity& entity, typename A::Key const& owned) {
+  static void notifyKey(typename A::Entity& entity, typename A::Key const& held) {
     counted(entity).template kynNotify<typename A::Reactor>(
-        A::id, [&owned](typename A::Reactor& reactor) { A::announce(reactor, owned); });
+        A::id, [&held](typename A::Reactor& reactor) { A::announce(reactor, held); });
   }
 
   // Views.
@@ -307,7 +297,9 @@ struct EntityOps {
       map.kynInsert(member, hash);
     }
     changed(entity);
-    notifyKey<A>(entity, key);
+    // The caller's key may be borrowed from a member that a reaction removes; this member's
+    // own is held with it.
+    notifyKey<A>(entity, member->key());
     return member;
   }
 
@@ -315,11 +307,10 @@ struct EntityOps {
   // is held until then, also when a reactor drops every other reference.
   template <class A>
   static typename A::Value removed(typename A::Entity& entity,
-                                   Ptr<typename A::Member> const& member,
-                                   typename A::Key const& key) {
+                                   Ptr<typename A::Member> const& member) {
     (entity.*A::field).deleteMember(member);
     changed(entity);
-    notifyKey<A>(entity, key);
+    notifyKey<A>(entity, member->key());  // held with the member, unlike the caller's
     return member->value();
   }
 
@@ -483,7 +474,7 @@ struct EntityOps {
   }                                                                                                \
   void name##DelAll() { ::Kyn::EntityOps::delAll<Name##Attr>(*this); }                             \
   /* NOLINTNEXTLINE(performance-unnecessary-value-param): the pass's own copy */                   \
-  void name##Notify(Key key) { ::Kyn::EntityOps::announceKey<Name##Attr>(*this, key); }
+  void name##Notify(Key key) { ::Kyn::EntityOps::notifyKey<Name##Attr>(*this, key); }
 #define KYN_INTERFACE_Collection(id, name, Name, Type, Key, def)                                   \
   KYN_INTERFACE_KEYED(Name, name, Type, Key)                                                       \
   void name##Is(Type const& record) {                                                              \

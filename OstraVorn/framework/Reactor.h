@@ -74,15 +74,6 @@ class PtrInterface::NotifieeConst : public PtrInterface {
   // The notifier lost its last reference.
   virtual void onZeroReferences() {}
 
-  // The reactor's own last reference has gone: it is ending, and no pass calls it again,
-  // even while its members end and the entities that they hold tell their reactors.
-  void zeroReferencesIs(bool) override { ending_ = true; }
-  // True from the loss of the last reference until the reactor is released. A reactor that
-  // is never counted (on the stack, a member) keeps its keep-alive flag for good, but never
-  // loses a last reference; one that a reference takes back as it hears of its last one lives
-  // on, and is not ending.
-  bool kynEnding() const noexcept { return ending_ && (countWord() & CountWord::keepAlive) != 0; }
-
   // Weak: the notifier pointer owns no reference.
   void isWeakReferenceIs(bool weak);
   bool isWeakReference() const noexcept { return weak_; }
@@ -101,7 +92,6 @@ class PtrInterface::NotifieeConst : public PtrInterface {
   PtrInterface const* notifier_ = nullptr;
   bool weak_ = false;
   mutable bool registered_ = false;
-  bool ending_ = false;
 };
 
 class PtrInterface::Notifiee : public PtrInterface::NotifieeConst {};

@@ -191,8 +191,8 @@ TEST_F(NotificationPassTest, ReactorsWithTheKeepAliveBitAreNeverSkipped) {
   EXPECT_EQ(log, (Log{"first level", "local level"}));
 }
 
-// A reactor that takes a reference to itself as it hears of its last one lives on, and is
-// told again.
+// A reactor that takes a reference to itself as it hears of its last one lives on, bound but
+// withdrawn, and hears again once it registers again.
 class SelfKeepingReactor : public ProbeReactor {
  public:
   using ProbeReactor::ProbeReactor;
@@ -205,7 +205,7 @@ class SelfKeepingReactor : public ProbeReactor {
   Ptr<SelfKeepingReactor>* keeper = nullptr;
 };
 
-TEST_F(NotificationPassTest, ReactorKeptAsItsLastReferenceGoesIsStillCalled) {
+TEST_F(NotificationPassTest, ReactorKeptAsItsLastReferenceGoesStaysWithdrawn) {
   Ptr<ProbeReactor> const first = attached("first");
   Ptr<SelfKeepingReactor> kept;
   Ptr<SelfKeepingReactor> reactor = Kyn::make<SelfKeepingReactor>(&log, "kept");
@@ -213,8 +213,12 @@ TEST_F(NotificationPassTest, ReactorKeptAsItsLastReferenceGoesIsStillCalled) {
   reactor->keeper = &kept;
   reactor = nullptr;
   ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->notifier(), probe.ptr());
+  EXPECT_FALSE(kept->isRegisteredNotifiee());
   probe->levelIs(1);
-  EXPECT_EQ(log, (Log{"first level", "kept level"}));
+  kept->isRegisteredNotifieeIs(true);
+  probe->levelIs(2);
+  EXPECT_EQ(log, (Log{"first level", "first level", "kept level"}));
 }
 
 TEST_F(NotificationPassTest, LongListsAreCopiedWhole) {

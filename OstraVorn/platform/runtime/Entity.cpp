@@ -175,6 +175,8 @@ void Entity::NotifieeConst::isRegisteredNotifieeIs(bool registered) const {
   }
 }
 
+void Entity::NotifieeConst::zeroReferencesIs(bool) { isRegisteredNotifieeIs(false); }
+
 void Entity::NotifieeConst::notifierIs(Ptr<PtrInterface const> const& notifier) {
   Entity const* const next = kynEntityOf(notifier.ptr());
   Entity const* const old = notifierEntity();
