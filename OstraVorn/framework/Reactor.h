@@ -63,7 +63,13 @@ class PtrInterface::NotifieeConst : public PtrInterface {
   // make up for a weak one.
   virtual void notifierIs(Ptr<PtrInterface const> const& notifier);
 
-  // A handler of this reactor threw during a pass over the attribute with this id.
+  // A handler of this reactor threw during a pass over the attribute with this id;
+  // kynNotificationError() (Entity.h) holds what it threw until this returns. What this
+  // throws in turn leaves the mutator that made the change, which stays made, and the later
+  // reactors are not told. The passes of an entity's end, which no caller awaits, are the
+  // exception: there what this throws is dropped and the pass goes on with the next reactor.
+  // They are the pass over the loss of the entity's last reference (onZeroReferences, id 5)
+  // and the removal of its child entities as it is destroyed.
   virtual void onNotificationException(AttributeId) {}
   // The notifier lost its last reference.
   virtual void onZeroReferences() {}
