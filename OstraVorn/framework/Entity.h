@@ -257,6 +257,9 @@ class Entity::NotifieeConst : public ListRaw::Link {
 template <class E>
 class Entity::NotifieeConstOf : public Entity::NotifieeConst {
  public:
+  // A borrow. While the entity's destructor removes its children and tells of each, the
+  // entity is being destroyed: a handler may read it then, but must not take a counted
+  // reference to it.
   E const* notifier() const noexcept { return static_cast<E const*>(notifierEntity()); }
 
  protected:
