@@ -28,6 +28,7 @@ using Kyn::String8;
 using Vorn::Config;
 
 constexpr int kChurners = 3;
+constexpr int kWeakChurners = 1;
 constexpr int kReceiverRounds = 400;
 constexpr int kMaxRounds = 400'000;
 
@@ -62,7 +63,7 @@ class Lingering : public Config::Notifiee {
 };
 
 struct Shared {
-  std::latch start{1 + kChurners};
+  std::latch start{1 + kChurners + kWeakChurners};
   std::atomic<bool> done{false};
   // The serial number of each churner's latest entity, for the receiver to name.
   std::array<std::atomic<std::uint64_t>, kChurners> serials{};
@@ -85,6 +86,9 @@ void receive(Shared& shared) {
   auto const* const config = dynamic_cast<Config const*>(copy.ptr());
   ASSERT_NE(config, nullptr);
   std::vector<std::byte> const resend = ThreadTest::syncModes(ThreadTest::idOn(a, *source), {2, 1});
+  // The publishing end hears a sync mode too, under the id that its first entity has on
+  // every Peer.
+  std::vector<std::byte> const live = ThreadTest::syncModes(ThreadTest::idOn(b, *copy), {1});
   String8 const copyText = Kyn::valueToStrepOfRawPtr(copy.ptr());
 
   shared.start.arrive_and_wait();
@@ -98,6 +102,7 @@ void receive(Shared& shared) {
     source->portConfigIs(Vorn::PortConfig(String8(Kyn::format("et%d", round))));
     ThreadTest::settle(a, b);
     b.received(resend);
+    a.received(live);
     if (config->portConfig().size() != 0 || ThreadTest::resolve(copyText) != copy) {
       shared.wrong.fetch_add(1);
     }
@@ -153,6 +158,26 @@ void churn(Shared& shared, int index) {
   }
 }
 
+// Publishes an entity that its Peer holds weakly and ends it while the Peer lives, again and
+// again: a walk for the id that the entity has on that Peer meets its adapter as the entity
+// goes.
+void churnWeakly(Shared& shared) {
+  shared.start.arrive_and_wait();
+  while (!shared.done) {
+    Peer p("q");
+    Peer q("p");
+    Ptr<Config> config = Kyn::make<Config>(Kyn::Name("weak"));
+    p.publish(config, Peer::Bits(Kyn::AttrLogFlag::weakReference));
+    ThreadTest::settle(p, q);
+    config = nullptr;
+    // The Peers stay a while after it, as a host's may.
+    for (int turn = 0; turn < 8; ++turn) {
+      std::this_thread::yield();
+    }
+    shared.churns.fetch_add(1);
+  }
+}
+
 TEST(ThreadedHost, SyncModesAndReferencesFromTextWhilePeersAndEntitiesComeAndGo) {
   Kyn::VFPtrInterface::enableThreadSafePointers = true;
   Shared shared;
@@ -160,6 +185,9 @@ TEST(ThreadedHost, SyncModesAndReferencesFromTextWhilePeersAndEntitiesComeAndGo)
   threads.emplace_back([&] { receive(shared); });
   for (int index = 0; index < kChurners; ++index) {
     threads.emplace_back([&, index] { churn(shared, index); });
+  }
+  for (int index = 0; index < kWeakChurners; ++index) {
+    threads.emplace_back([&] { churnWeakly(shared); });
   }
   for (std::thread& thread : threads) {
     thread.join();
