@@ -1,9 +1,10 @@
 // A host with several threads, each with entities and Peers of its own, under thread-safe
 // pointers. One thread receives sync modes, each of which walks every log of the process,
 // and resolves entity references from text, its own entities' and the other threads'; the
-// others make and end Peers and entities, with children, and read by name through
-// wrappers of their own. Meant to run under ThreadSanitizer, which reports any access that
-// the threads do not order; it checks the answers too.
+// others make and end Peers and entities, with children, and read by name through wrappers
+// of their own, or end entities that their Peers hold weakly while those Peers live. Meant to
+// run under ThreadSanitizer, which reports any access that the threads do not order; it
+// checks the answers too.
 #include <OstraVorn/framework/GenericIf.h>
 #include <OstraVorn/framework/KynType.h>
 #include <OstraVorn/framework/TypeDescriptor.h>
@@ -70,6 +71,7 @@ struct Shared {
   std::atomic<int> wrong{0};
   std::atomic<int> foreignResolved{0};
   std::atomic<int> churns{0};
+  std::atomic<int> weakChurns{0};
   // The reactors of each churner's entities, kept until every thread is done: the
   // receiver may hold the last reference to a churner's entity and end it, and the
   // entity's reactors hear of that end on the receiver's thread.
@@ -95,7 +97,8 @@ void receive(Shared& shared) {
   // Its rounds, and then as many more as it takes the churners to have been met, however
   // the threads are scheduled; bounded, so that a thread that never runs fails the test.
   auto const metTheOthers = [&shared] {
-    return shared.churns.load() > kChurners && shared.foreignResolved.load() > 0;
+    return shared.churns.load() > kChurners && shared.weakChurns.load() > kWeakChurners &&
+           shared.foreignResolved.load() > 0;
   };
   for (int round = 0; round < kReceiverRounds || (!metTheOthers() && round < kMaxRounds); ++round) {
     // The member sent since the last resend goes when the next one ends.
@@ -174,7 +177,7 @@ void churnWeakly(Shared& shared) {
     for (int turn = 0; turn < 8; ++turn) {
       std::this_thread::yield();
     }
-    shared.churns.fetch_add(1);
+    shared.weakChurns.fetch_add(1);
   }
 }
 
@@ -196,6 +199,7 @@ TEST(ThreadedHost, SyncModesAndReferencesFromTextWhilePeersAndEntitiesComeAndGo)
   EXPECT_EQ(shared.wrong.load(), 0);
   // The walks and the references met the other threads' logs and entities.
   EXPECT_GT(shared.churns.load(), kChurners);
+  EXPECT_GT(shared.weakChurns.load(), kWeakChurners);
   EXPECT_GT(shared.foreignResolved.load(), 0);
 }
 
