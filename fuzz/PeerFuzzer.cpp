@@ -20,7 +20,8 @@
 // The host catches the library's errors and goes on, as the Peer's rules say: a refused
 // message is skipped at the next call, broken framing (or a stream that contradicts what the
 // Peer read before) ends the Peer. What the Peer writes goes to a second Peer that only
-// receives; it never refuses a byte of it. Anything else that escapes, a log that never
+// receives; it never refuses a byte of it, but for a child reference under an id that the
+// other end gave out, which only that end can take. Anything else that escapes, a log that never
 // falls quiet without raising, or a Peer that keeps raising on the same bytes is a finding.
 #include <OstraVorn/framework/Exception.h>
 #include <OstraVorn/platform/log/Peer.h>
@@ -32,6 +33,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <utility>
 #include <vector>
@@ -80,6 +82,12 @@ class Listener {
     try {
       peer_.received(copy);
     } catch (Kyn::Exception const& error) {
+      // A copy of the other end's entity names its child by the id that the other end gave
+      // it. Only that end holds the child under it; the listener, which gave out nothing,
+      // refuses the reference as one under an id of its own, and goes on.
+      if (std::strstr(error.what(), "which is not free for it") != nullptr && !broken(peer_)) {
+        return;
+      }
       std::fprintf(stderr, "the listener refused: %s\n", error.what());
       finding("bytes that the library wrote are refused by a receiving end");
     }
