@@ -296,27 +296,62 @@ namespace Kyn {
 // The flow-out record.
 
 template <class E>
-AttrLogFlowOut<E>::AttrLogFlowOut(Ptr<NboAttrLog::Out> const& out,
-                                  Ptr<Entity::KynNboAttrLogSa> const& adapter,
-                                  ConnectDesc const& connection, bool flag, AttributeId start)
-    : NboAttrLog::FlowOut(out, adapter, connection, flag, start) {
+DirtyBitSet<E>::DirtyBitSet(AttributeId start) noexcept {
   auto const from = static_cast<std::uint32_t>(start);
   E::forEachAttribute([&]<class A>(A) {
     if constexpr (isReplicated<A>) {
       auto const id = static_cast<std::uint32_t>(A::id);
-      this->template bitIs<A>(isKeyed<A> ? from > id : from <= id);
+      bitIs<A>(isKeyed<A> ? from > id : from <= id);
     }
   });
 }
 
 template <class E>
-bool AttrLogFlowOut<E>::hasDirtyAttributes() const {
-  bool owed = NboAttrLog::FlowOut::hasDirtyAttributes();
+template <class A>
+bool DirtyBitSet<E>::bit() const noexcept {
+  constexpr unsigned at = dirtyBitOf<A>();
+  static_assert(at != 0, "only a replicated attribute has a bit");
+  return (words_[at / 32] & (std::uint32_t{1} << (at % 32))) != 0;
+}
+
+template <class E>
+template <class A>
+void DirtyBitSet<E>::bitIs(bool on) noexcept {
+  constexpr unsigned at = dirtyBitOf<A>();
+  static_assert(at != 0, "only a replicated attribute has a bit");
+  std::uint32_t const mask = std::uint32_t{1} << (at % 32);
+  words_[at / 32] = on ? (words_[at / 32] | mask) : (words_[at / 32] & ~mask);
+}
+
+template <class E>
+bool DirtyBitSet<E>::owesAttribute() const noexcept {
+  bool owed = false;
   E::forEachAttribute([&]<class A>(A) {
     if constexpr (isKeyed<A>) {
-      owed = owed || !this->template bit<A>() || this->template dirtyKeys<A>().count() != 0;
+      owed = owed || !bit<A>();
     } else if constexpr (isReplicated<A>) {
-      owed = owed || this->template bit<A>();
+      owed = owed || bit<A>();
+    }
+  });
+  return owed;
+}
+
+template <class E>
+DirtyBitSet<E>& AttrLogFlowOut<E>::bits() noexcept {
+  return static_cast<typename E::KynNboAttrLogSa::FlowOut&>(*this).kynDirtyBitSet0();
+}
+
+template <class E>
+DirtyBitSet<E> const& AttrLogFlowOut<E>::bits() const noexcept {
+  return static_cast<typename E::KynNboAttrLogSa::FlowOut const&>(*this).kynDirtyBitSet0();
+}
+
+template <class E>
+bool AttrLogFlowOut<E>::hasDirtyAttributes() const {
+  bool owed = NboAttrLog::FlowOut::hasDirtyAttributes() || bits().owesAttribute();
+  E::forEachAttribute([&]<class A>(A) {
+    if constexpr (isKeyed<A>) {
+      owed = owed || this->template dirtyKeys<A>().count() != 0;
     }
   });
   return owed;
@@ -324,25 +359,8 @@ bool AttrLogFlowOut<E>::hasDirtyAttributes() const {
 
 template <class E>
 template <class A>
-bool AttrLogFlowOut<E>::bit() const noexcept {
-  constexpr unsigned at = dirtyBitOf<A>();
-  static_assert(at != 0, "only a replicated attribute has a bit");
-  return (bits_[at / 32] & (std::uint32_t{1} << (at % 32))) != 0;
-}
-
-template <class E>
-template <class A>
-void AttrLogFlowOut<E>::bitIs(bool on) noexcept {
-  constexpr unsigned at = dirtyBitOf<A>();
-  static_assert(at != 0, "only a replicated attribute has a bit");
-  std::uint32_t const mask = std::uint32_t{1} << (at % 32);
-  bits_[at / 32] = on ? (bits_[at / 32] | mask) : (bits_[at / 32] & ~mask);
-}
-
-template <class E>
-template <class A>
 void AttrLogFlowOut<E>::dirtyKeyIs(typename A::Key const& key, bool flag) {
-  if (MapMember<typename A::Key, bool>* const present = dirtyKeys<A>()[key]) {
+  if (DirtyKeyEntry<A>* const present = dirtyKeys<A>()[key]) {
     present->valueIs(flag);
     return;
   }
@@ -351,9 +369,8 @@ void AttrLogFlowOut<E>::dirtyKeyIs(typename A::Key const& key, bool flag) {
 
 template <class E>
 template <class A>
-Ptr<MapMember<typename A::Key, bool>> AttrLogFlowOut<E>::newDirtyKey(typename A::Key const& key,
-                                                                     bool flag) {
-  Ptr<MapMember<typename A::Key, bool>> entry = make<MapMember<typename A::Key, bool>>(key, flag);
+Ptr<DirtyKeyEntry<A>> AttrLogFlowOut<E>::newDirtyKey(typename A::Key const& key, bool flag) {
+  Ptr<DirtyKeyEntry<A>> entry = make<DirtyKeyEntry<A>>(key, flag);
   dirtyKeys<A>().kynInsert(entry);
   return entry;
 }
@@ -365,7 +382,7 @@ bool AttrLogFlowOut<E>::dirtyKeyDel(typename A::Key const& key) {
   if (dirtyKeys<A>().size() == 0) {
     return false;
   }
-  Ptr<MapMember<typename A::Key, bool>> const present(dirtyKeys<A>()[key]);
+  Ptr<DirtyKeyEntry<A>> const present(dirtyKeys<A>()[key]);
   if (!present) {
     return false;
   }
@@ -627,9 +644,10 @@ Ptr<NboAttrLog::FlowOut> AttrLogAdapter<E>::flowOutIs(Ptr<NboAttrLog::Out> const
 }
 
 template <class E>
-Ptr<typename AttrLogAdapter<E>::Record> AttrLogAdapter<E>::flowOut() const noexcept {
-  // Every record of the adapter is made by its flowOutIs.
-  return Ptr<Record>(static_cast<Record*>(StreamAdapter::flowOut().ptr()));
+auto AttrLogAdapter<E>::flowOut() const noexcept {
+  // Every flow-out record of the adapter is made by its flowOutIs.
+  using Made = typename Self::FlowOut;
+  return Ptr<Made>(static_cast<Made*>(StreamAdapter::flowOut().ptr()));
 }
 
 template <class E>

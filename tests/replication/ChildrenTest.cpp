@@ -141,7 +141,7 @@ TEST(ChildrenTest, ReferenceWaitsUntilTheChildAdapterHasAnId) {
   auto const& record = static_cast<Config::KynNboAttrLogSa::FlowOut const&>(*adapter->flowOut());
   EXPECT_EQ(record.attrId(), 273);
   // The child's bit 16 beside the collections' has-synced bits.
-  EXPECT_EQ(record.kynDirtyBitSet0()[0], 1u << 1 | 1u << 12 | 1u << 16);
+  EXPECT_EQ(record.kynDirtyBitSet0().word(0), 1u << 1 | 1u << 12 | 1u << 16);
   EXPECT_NE(record.dataBits() & Kyn::NboAttrLog::FlowOut::pauseBit, 0);
 }
 

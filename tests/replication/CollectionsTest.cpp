@@ -72,7 +72,7 @@ Ptr<ConfigRecord> recordOf(Log& log, Ptr<Config::KynNboAttrLogSa> const& adapter
 // Its bit follows the record's own, bit 0, at the collection's place in the table.
 bool portConfigSynced(ConfigRecord& record) {
   constexpr unsigned bit = 1 + Tables::placeOf<Config>("portConfig");
-  return (record.kynDirtyBitSet0()[bit / 32] >> (bit % 32) & 1u) != 0;
+  return (record.kynDirtyBitSet0().word(bit / 32) >> (bit % 32) & 1u) != 0;
 }
 
 // One resend of portConfig as the flush makes it: in progress, on the collection, with the

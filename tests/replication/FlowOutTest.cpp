@@ -72,9 +72,9 @@ Ptr<typename E::KynNboAttrLogSa::FlowOut> recordOf(Log& log, Ptr<E> const& entit
 template <class Record>
 std::vector<unsigned> setBits(Record const& record) {
   std::vector<unsigned> bits;
-  auto const& words = record.kynDirtyBitSet0();
-  for (unsigned at = 0; at < 32 * words.size(); ++at) {
-    if ((words[at / 32] >> (at % 32) & 1u) != 0) {
+  auto const& set = record.kynDirtyBitSet0();
+  for (unsigned at = 0; at < 32 * set.wordCount; ++at) {
+    if ((set.word(at / 32) >> (at % 32) & 1u) != 0) {
       bits.push_back(at);
     }
   }
@@ -141,11 +141,11 @@ TEST(FlowOutTest, HardwareStatusBitsSkipTheViewAndTheConstant) {
   // initialized's bit, 38, is bit 6 of the second word.
   auto const clean = recordOf(log, make<Vorn::Hardware::Status>(Name("clean")), -1);
   EXPECT_FALSE(clean->hasDirtyAttributes());
-  clean->kynIsInitializedDirtyIs(true);
-  EXPECT_EQ(clean->kynDirtyBitSet0()[1], 1u << 6);
+  clean->kynDirtyBitSet0().kynIsInitializedDirtyIs(true);
+  EXPECT_EQ(clean->kynDirtyBitSet0().word(1), 1u << 6);
   EXPECT_TRUE(clean->hasDirtyAttributes());
-  clean->kynIsInitializedDirtyIs(false);
-  clean->kynWarningHasSyncedIs(false);
+  clean->kynDirtyBitSet0().kynIsInitializedDirtyIs(false);
+  clean->kynDirtyBitSet0().kynWarningHasSyncedIs(false);
   EXPECT_EQ(setBits(*clean), (std::vector<unsigned>{6, 22}));
   EXPECT_TRUE(clean->hasDirtyAttributes());
 }
@@ -177,6 +177,13 @@ TEST(FlowOutTest, DirtyKeys) {
   EXPECT_TRUE(record->kynIsPortConfigDirtyDel(eth1));
   EXPECT_EQ(keys.count(), 0u);
   EXPECT_FALSE(record->hasDirtyAttributes());
+
+  // A new entry, of the collection's own entry class, is the one that the map holds.
+  Ptr<Config::KynNboAttrLogSa::FlowOut::KynKynIsPortConfigDirty> const made =
+      record->newKynIsPortConfigDirty(eth1, false);
+  EXPECT_EQ(keys[eth1], made.ptr());
+  EXPECT_FALSE(record->kynIsPortConfigDirtyDel(eth1));  // its flag
+  EXPECT_EQ(keys.count(), 0u);
 
   // By an iterator, which stays on the entry it removed and steps on from there.
   record->kynIsMirrorDestIntfDirtyIs(String8("a"), true);

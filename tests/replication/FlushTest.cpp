@@ -37,8 +37,7 @@ struct Flushing {
       : entity(make<E>(Name("entity"))), adapter(log.adapter(entity, bits)) {
     log.demuxer->createFlowOut(
         adapter, Kyn::ConnectDesc(Kyn::EntityUriPath(), Kyn::EntityUriPath()), false, start);
-    record = Ptr<typename E::KynNboAttrLogSa::FlowOut>(
-        static_cast<typename E::KynNboAttrLogSa::FlowOut*>(adapter->flowOut().ptr()));
+    record = adapter->flowOut();
   }
   // One call of the flush, as the runtime makes it.
   AttributeId from(AttributeId id) {
@@ -54,7 +53,7 @@ struct Flushing {
 TEST(FlushTest, WritesTheDirtyAttributeAndVisitsEveryOtherOne) {
   Log log;
   Flushing<Config> flushing(log);
-  flushing.record->kynIsEnabledDirtyIs(true);
+  flushing.record->kynDirtyBitSet0().kynIsEnabledDirtyIs(true);
 
   EXPECT_EQ(flushing.from(258), 0);
   EXPECT_EQ(log.taken(), Texts{"261 1,0,0,0: int 0"});
@@ -77,7 +76,7 @@ TEST(FlushTest, WithoutRoomACollectionStopsWhereItsResendLeft) {
     // Done, and something else still owed: the next attribute.
     Log log;
     Flushing<Config> flushing(log);
-    flushing.record->kynIsEnabledDirtyIs(true);
+    flushing.record->kynDirtyBitSet0().kynIsEnabledDirtyIs(true);
     log.clog();
     EXPECT_EQ(flushing.from(258), 259);
   }
@@ -93,7 +92,7 @@ TEST(FlushTest, WithoutRoomACollectionStopsWhereItsResendLeft) {
 TEST(FlushTest, PauseStopsAtTheAttributeWhichTheNextCallWritesAgain) {
   Log log;
   Flushing<Config> flushing(log);
-  flushing.record->kynIsEnabledDirtyIs(true);
+  flushing.record->kynDirtyBitSet0().kynIsEnabledDirtyIs(true);
   log.clog();
 
   // The writer finds no room: the runtime pauses the flow at enabled.
@@ -137,7 +136,7 @@ class StatusStopTest : public testing::TestWithParam<StopCase> {};
 TEST_P(StatusStopTest, SkipsWhatIsNotReplicated) {
   Log log;
   Flushing<Vorn::Hardware::Status> flushing(log);
-  flushing.record->kynIsInitializedDirtyIs(true);  // something else is owed
+  flushing.record->kynDirtyBitSet0().kynIsInitializedDirtyIs(true);  // something else is owed
   log.clog();
   EXPECT_EQ(flushing.from(GetParam().from), GetParam().resumes);
   EXPECT_TRUE(log.taken().empty());
@@ -151,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Stops, StatusStopTest,
 TEST(FlushTest, BelowTheEntitysAttributesWalksFromTheFirst) {
   Log log;
   Flushing<Vorn::PlatformStatus> flushing(log);
-  flushing.record->kynIsFeatureActivatedDirtyIs(true);
+  flushing.record->kynDirtyBitSet0().kynIsFeatureActivatedDirtyIs(true);
   EXPECT_EQ(flushing.from(100), 0);
   EXPECT_EQ(log.taken(), Texts{"258 0,1,0,0: bool 0"});
   EXPECT_EQ(flushing.from(259), 0);
@@ -219,7 +218,7 @@ TEST(FlushTest, WithoutARecordOnlyWhatNeedsNoneIsDone) {
 TEST(FlushTest, FlushInProgressBitIsPutBackAlsoAfterAnError) {
   Log log;
   Flushing<Config> flushing(log, Flag::readOnly);
-  flushing.record->kynIsEnabledDirtyIs(true);
+  flushing.record->kynDirtyBitSet0().kynIsEnabledDirtyIs(true);
   EXPECT_THROW(flushing.from(258), Kyn::ReadOnlyException);
   EXPECT_FALSE(flushing.adapter->flag(Flag::flushInProgress));
 

@@ -51,7 +51,7 @@ struct ClientHostnames {
   }
   static bool resend(Adapter& adapter) { return adapter.kynHandleClientHostnamesSerializeColl(); }
   static bool dirtyDel(Record& record, Key key) { return record.kynIsClientHostnamesDirtyDel(key); }
-  static bool synced(Record& record) { return (record.kynDirtyBitSet0()[0] & (1u << 1)) != 0; }
+  static bool synced(Record& record) { return (record.kynDirtyBitSet0().word(0) & (1u << 1)) != 0; }
 };
 
 struct VcnMacToSwNameMap {
@@ -75,7 +75,9 @@ struct VcnMacToSwNameMap {
   static bool dirtyDel(Record& record, Key key) {
     return record.kynIsVcnMacToSwNameMapDirtyDel(key);
   }
-  static bool synced(Record& record) { return (record.kynDirtyBitSet0()[0] & (1u << 22)) != 0; }
+  static bool synced(Record& record) {
+    return (record.kynDirtyBitSet0().word(0) & (1u << 22)) != 0;
+  }
 };
 
 // A value of 40,000 bytes, two pieces long.

@@ -192,8 +192,7 @@ TEST_P(WayTest, WritesOrDefers) {
     log.demuxer->createFlowOut(
         adapter, Kyn::ConnectDesc(Kyn::EntityUriPath(), Kyn::EntityUriPath()), false, 2147483647);
     // The writer sets or clears the bit.
-    static_cast<Config::KynNboAttrLogSa::FlowOut&>(*adapter->flowOut())
-        .kynIsEnabledDirtyIs(!c.dirty);
+    adapter->flowOut()->kynDirtyBitSet0().kynIsEnabledDirtyIs(!c.dirty);
   }
   EXPECT_EQ(adapter->flag(Flag::scheduledSending), !c.record);
   if (c.clogged) {
@@ -211,7 +210,7 @@ TEST_P(WayTest, WritesOrDefers) {
   }
   ASSERT_NE(adapter->flowOut(), nullptr);
   constexpr std::uint32_t enabledBit = 1u << 4;
-  EXPECT_EQ((adapter->flowOut()->kynDirtyBitSet0()[0] & enabledBit) != 0, c.dirty);
+  EXPECT_EQ((adapter->flowOut()->kynDirtyBitSet0().word(0) & enabledBit) != 0, c.dirty);
   if (c.made) {
     EXPECT_EQ(adapter->flowOut()->attrId(), 261);
   }
