@@ -203,14 +203,18 @@ template <class E, class Adapter>
 class AttrLogForwarder : public E::Notifiee {
  public:
   // Bound to the entity as a weak notifier, registered (at the head of the list, its
-  // reactor being the adapter), notification on.
-  AttrLogForwarder(Ptr<E> const& entity, Adapter* adapter);
+  // reactor being the adapter), notification on. The forwarder keeps the adapter as a
+  // plain pointer, taking no reference.
+  AttrLogForwarder(Ptr<E> const& entity, Ptr<Adapter> const& adapter);
+  // A new forwarder with notification on, as a Ptr<Adapter::KynNboAttrLogSaAdapter_>; the
+  // adapter's constructor is the one caller.
+  static auto KynNboAttrLogSaAdapter_Is(Ptr<E> const& entity, Ptr<Adapter> const& adapter);
 
   Ptr<PtrInterface::NotifieeConst> kynReactor() const override;
   PtrInterface::NotifieeConst* kynRawReactor() const override { return adapter_; }
   Ptr<Adapter> kynReactorAdapter() const { return Ptr<Adapter>(adapter_); }
   // Plain: the forwarder takes no reference on its adapter.
-  void kynReactorAdapterIs(Adapter* adapter) noexcept { adapter_ = adapter; }
+  void kynReactorAdapterIs(Ptr<Adapter> const& adapter) noexcept { adapter_ = adapter.ptr(); }
 
   void hasNotificationActiveIs(bool active) override;
   virtual void kynDoZombieReactors(bool marked);

@@ -405,12 +405,20 @@ bool AttrLogFlowOut<E>::dirtyKeyDel(typename DirtyKeys<A>::Iterator& at) {
 // The forwarding notifiee.
 
 template <class E, class Adapter>
-AttrLogForwarder<E, Adapter>::AttrLogForwarder(Ptr<E> const& entity, Adapter* adapter)
-    : adapter_(adapter) {
+AttrLogForwarder<E, Adapter>::AttrLogForwarder(Ptr<E> const& entity, Ptr<Adapter> const& adapter)
+    : adapter_(adapter.ptr()) {
   // Registered first, so binding links it; its reactor being the adapter, at the head.
   this->isRegisteredNotifieeIs(true);
   this->notifierIs(entity);
   this->isWeakReferenceIs(true);
+}
+
+template <class E, class Adapter>
+auto AttrLogForwarder<E, Adapter>::KynNboAttrLogSaAdapter_Is(Ptr<E> const& entity,
+                                                             Ptr<Adapter> const& adapter) {
+  auto made = make<typename Adapter::KynNboAttrLogSaAdapter_>(entity, adapter);
+  made->hasNotificationActiveIs(true);
+  return made;
 }
 
 template <class E, class Adapter>
@@ -482,9 +490,8 @@ AttrLogAdapter<E>::AttrLogAdapter(Kyn_BitSet bits, Ptr<E> const& entity, std::ui
 
   // The concrete class is still in the making: its address is that of this base, and the
   // forwarder only keeps it until the making is done.
-  auto* const self = static_cast<Self*>(static_cast<void*>(this));
-  forwarder_ = make<typename Self::KynNboAttrLogSaAdapter_>(entity, self);
-  forwarder_->hasNotificationActiveIs(true);
+  Ptr<Self> const self(static_cast<Self*>(static_cast<void*>(this)));
+  forwarder_ = Self::KynNboAttrLogSaAdapter_::KynNboAttrLogSaAdapter_Is(entity, self);
   if (flag(AttrLogFlag::weakReference)) {
     isWeakReferenceIs(true);
   }
