@@ -252,9 +252,9 @@ class AttrLogAdapter : public Entity::KynNboAttrLogSa {
  public:
   using EntityType = E;
   // The concrete classes, complete only once the adapter's members are instantiated: the
-  // record made is a Self::FlowOut and the forwarder a Self::KynNboAttrLogSaAdapter_.
+  // flow-out record made is a Self::FlowOut and the forwarder a Self::KynNboAttrLogSaAdapter_.
   using Self = typename E::KynNboAttrLogSa;
-  using Record = AttrLogFlowOut<E>;
+  using FlowRecord = AttrLogFlowOut<E>;
   using Forwarder = AttrLogForwarder<E, Self>;
 
   AttrLogAdapter(Kyn_BitSet bits, Ptr<E> const& entity, std::uint32_t number,
@@ -276,7 +276,7 @@ class AttrLogAdapter : public Entity::KynNboAttrLogSa {
                                      bool flag, AttributeId start) override;
   // The current flow-out record, a Ptr<Self::FlowOut>; null without one.
   auto flowOut() const noexcept;
-  void freeResyncState(Ptr<NboAttrLog::FlowOut> const& record) override;
+  void freeResyncState(Ptr<NboAttrLog::FlowOut> const& flow) override;
 
   // The flush, in attribute-id order.
   AttributeId handleAttrFlowOut(AttributeId id) override;
@@ -346,17 +346,17 @@ class AttrLogAdapter : public Entity::KynNboAttrLogSa {
   struct FlushStep {
     AttributeId id;
     bool keyed;
-    bool (AttrLogAdapter::*write)(Record& record);
+    bool (AttrLogAdapter::*write)(FlowRecord& flow);
   };
   // The replicated attributes in id order.
   static constexpr auto flushSteps();
-  // Clears the pause bit and sends the aborts that the record owes.
-  void flushBegin(Record& record);
+  // Clears the pause bit and sends the aborts that the flow-out record owes.
+  void flushBegin(FlowRecord& flow);
   FlushStart flushStart(AttributeId id);
   // Walks from an attribute of the table; answers where the next call resumes, 0 when done.
-  AttributeId flushWalk(Record& record, AttributeId start);
+  AttributeId flushWalk(FlowRecord& flow, AttributeId start);
   template <class A>
-  bool flushAttribute(Record& record);
+  bool flushAttribute(FlowRecord& flow);
 
   // The child writer's steps. The child bits are those that a child's adapter is given.
   // Binds the child of a reference that the other end sent to the adapter it names.

@@ -25,13 +25,13 @@
 
 namespace Kyn::detail {
 
-// The start of a record made for a deferred change: it owes nothing but what is marked.
+// The start of a flow-out record made for a deferred change: it owes nothing but what is marked.
 inline constexpr AttributeId deferredFlowStart = std::numeric_limits<AttributeId>::max();
 // The second header word of a child reference.
 inline constexpr std::uint32_t childReferenceWord = 151;
 // The demultiplexer's modes from which on its log no longer runs.
 inline constexpr std::uint32_t firstStoppedMode = 2;
-// How often a child reference is tried again while the runtime answers that the record
+// How often a child reference is tried again while the runtime answers that the message
 // could not be written for a passing reason.
 inline constexpr int childReferenceAttempts = 3;
 
@@ -89,9 +89,9 @@ void attrLogMessage(Ptr<NboAttrLog::Out> const& out, NboAttrLog::MsgHeader const
 //
 //   detail::AttrLogGates<E> gates(adapter, A{}, Gates::Kind::member);
 //   if (gates.state() != Gates::State::open) return ...;      // nothing to write
-//   if (!gates.sendNow([&](AttrLogFlowOut<E>& record, bool noted) {
-//         noted ? record.template dirtyKeyIs<A>(key, true)       // the change waits
-//               : void(record.template dirtyKeyDel<A>(key));     // it is written now
+//   if (!gates.sendNow([&](AttrLogFlowOut<E>& flow, bool noted) {
+//         noted ? flow.template dirtyKeyIs<A>(key, true)       // the change waits
+//               : void(flow.template dirtyKeyDel<A>(key));     // it is written now
 //       })) {
 //     return ...;                                               // deferred
 //   }
@@ -114,16 +114,16 @@ void attrLogMessage(Ptr<NboAttrLog::Out> const& out, NboAttrLog::MsgHeader const
 // State::receiving: the adapter applies a child reference received from the other end.
 //
 // sendNow(mark) decides between writing now (true) and deferring (false) once the gates
-// are open; `mark(record, noted)` keeps the record's note of the change in step:
-//   scheduled-sending bit clear: the current record (an InternalException without one);
+// are open; `mark(flow, noted)` keeps the flow-out record's note of the change in step:
+//   scheduled-sending bit clear: the current flow-out record (an InternalException without one);
 //     prepareImmediateTransmission(id, !sufficient) for Kind::plain and Kind::child, or
 //     prepareImmediateTransmission(id, false) and sufficient for Kind::member; true:
-//     mark(record, false) and write now; false: mark(record, true) and defer;
-//   scheduled-sending bit set: write now, the record untouched, when the flush-in-progress
+//     mark(flow, false) and write now; false: mark(flow, true) and defer;
+//   scheduled-sending bit set: write now, the flow-out record untouched, when the flush-in-progress
 //     bit is set or the buffer is sufficient and the buffer-hold bit is clear; else defer:
 //     createFlowOut(this adapter, no connection, false, deferredFlowStart) on the adapter's
-//     demultiplexer (an InternalException without one), then, when a current record
-//     exists, attrIdIs(id) and mark(record, true).
+//     demultiplexer (an InternalException without one), then, when a current flow-out record
+//     exists, attrIdIs(id) and mark(flow, true).
 // "sufficient" is the output's hasSufficientBuffer(), asked once.
 template <class E>
 class AttrLogGates {
@@ -173,14 +173,14 @@ class AttrLogGates {
     bool const sufficient = out()->hasSufficientBuffer();
     std::uint32_t const flags = adapter_.flags();
     if ((flags & AttrLogFlag::scheduledSending) == 0) {
-      Ptr<AttrLogFlowOut<E>> const record = adapter_.flowOut();
-      if (!record) {
-        throwInternalException("an adapter sends unscheduled without a flow-out record");
+      Ptr<AttrLogFlowOut<E>> const flow = adapter_.flowOut();
+      if (!flow) {
+        throwInternalException("an adapter sends unscheduled without a flow-out flow");
       }
       bool const now = kind_ == Kind::member
                            ? adapter_.prepareImmediateTransmission(id_, false) && sufficient
                            : adapter_.prepareImmediateTransmission(id_, !sufficient);
-      mark(*record, !now);
+      mark(*flow, !now);
       return now;
     }
     if ((flags & AttrLogFlag::flushInProgress) != 0 ||
@@ -192,9 +192,9 @@ class AttrLogGates {
       throwInternalException("an adapter defers a change without a demultiplexer");
     }
     demuxer->createFlowOut(Ptr<StreamAdapter>(&adapter_), noConnection(), false, deferredFlowStart);
-    if (Ptr<AttrLogFlowOut<E>> const record = adapter_.flowOut()) {
-      record->attrIdIs(id_);
-      mark(*record, true);
+    if (Ptr<AttrLogFlowOut<E>> const flow = adapter_.flowOut()) {
+      flow->attrIdIs(id_);
+      mark(*flow, true);
     }
     return false;
   }
@@ -658,19 +658,19 @@ auto AttrLogAdapter<E>::flowOut() const noexcept {
 }
 
 template <class E>
-void AttrLogAdapter<E>::freeResyncState(Ptr<NboAttrLog::FlowOut> const& record) {
-  if (!record) {
-    throwInternalException("freeResyncState without a flow-out record");
+void AttrLogAdapter<E>::freeResyncState(Ptr<NboAttrLog::FlowOut> const& flow) {
+  if (!flow) {
+    throwInternalException("freeResyncState without a flow-out flow");
   }
   E::forEachAttribute([&]<class A>(A) {
     if constexpr (isKeyed<A>) {
-      if (record->attrId() != A::id) {
+      if (flow->attrId() != A::id) {
         return;
       }
-      static_cast<void>(NboAttrLog::kynFlowOutBookmarkDeq<typename A::Key>(record));
+      static_cast<void>(NboAttrLog::kynFlowOutBookmarkDeq<typename A::Key>(flow));
       if constexpr (isPiecedString<A>) {
-        static_cast<void>(NboAttrLog::kynFlowOutValueDeq(record));
-        static_cast<void>(NboAttrLog::kynFlowOutValueKeyDeq<typename A::Key>(record));
+        static_cast<void>(NboAttrLog::kynFlowOutValueDeq(flow));
+        static_cast<void>(NboAttrLog::kynFlowOutValueKeyDeq<typename A::Key>(flow));
       }
     }
   });
@@ -687,7 +687,7 @@ void AttrLogAdapter<E>::writeAttribute() {
   if (gates.state() != Gates::State::open) {
     return;
   }
-  if (!gates.sendNow([](Record& record, bool noted) { record.template bitIs<A>(noted); })) {
+  if (!gates.sendNow([](FlowRecord& flow, bool noted) { flow.template bitIs<A>(noted); })) {
     return;
   }
   NboAttrLog::MsgHeader header{entityId(), A::id};
@@ -701,30 +701,30 @@ void AttrLogAdapter<E>::writeAttribute() {
 
 template <class E>
 AttributeId AttrLogAdapter<E>::handleAttrFlowOut(AttributeId id) {
-  Ptr<Record> const record = flowOut();
-  HandlingScheduledFlowOutAnchor const anchor(Ptr<KynNboAttrLogSa>(this), record != nullptr);
-  if (record) {
-    flushBegin(*record);
+  Ptr<FlowRecord> const flow = flowOut();
+  HandlingScheduledFlowOutAnchor const anchor(Ptr<KynNboAttrLogSa>(this), flow != nullptr);
+  if (flow) {
+    flushBegin(*flow);
   }
   FlushStart const start = flushStart(id);
   if (!start.walks) {
     return start.id;
   }
-  if (!record) {
-    throwInternalException("a flush without a flow-out record");
+  if (!flow) {
+    throwInternalException("a flush without a flow-out flow");
   }
-  return flushWalk(*record, start.id);
+  return flushWalk(*flow, start.id);
 }
 
 template <class E>
-void AttrLogAdapter<E>::flushBegin(Record& record) {
-  record.kynDataBitsIs(record.dataBits() & ~NboAttrLog::FlowOut::pauseBit);
+void AttrLogAdapter<E>::flushBegin(FlowRecord& flow) {
+  flow.kynDataBitsIs(flow.dataBits() & ~NboAttrLog::FlowOut::pauseBit);
   // Each abort is taken out behind the walk, which finds its place again after it.
-  for (NboAttrLog::FlowOut::PendingAborts::IteratorConst at(&record.pendingAborts()); at;
+  for (NboAttrLog::FlowOut::PendingAborts::IteratorConst at(&flow.pendingAborts()); at;
        at.advance()) {
     AttributeId const aborted = at->key();
     sendTransactionMarker(aborted, AttrTransactionType::abort, 0);
-    record.pendingAbortDel(aborted);
+    flow.pendingAbortDel(aborted);
   }
 }
 
@@ -759,7 +759,7 @@ constexpr auto AttrLogAdapter<E>::flushSteps() {
 }
 
 template <class E>
-AttributeId AttrLogAdapter<E>::flushWalk(Record& record, AttributeId start) {
+AttributeId AttrLogAdapter<E>::flushWalk(FlowRecord& flow, AttributeId start) {
   static constexpr auto steps = flushSteps();
   std::size_t at = 0;
   while (at < steps.size() && steps[at].id != start) {
@@ -767,11 +767,11 @@ AttributeId AttrLogAdapter<E>::flushWalk(Record& record, AttributeId start) {
   }
   for (; at < steps.size(); ++at) {
     FlushStep const& step = steps[at];
-    record.attrIdIs(step.id);
-    bool const done = (this->*step.write)(record);
+    flow.attrIdIs(step.id);
+    bool const done = (this->*step.write)(flow);
     // Paused here: this attribute again. After the last: nothing. While the flow may go on:
     // the next one.
-    if ((record.dataBits() & NboAttrLog::FlowOut::pauseBit) != 0) {
+    if ((flow.dataBits() & NboAttrLog::FlowOut::pauseBit) != 0) {
       return step.id;
     }
     if (at + 1 == steps.size()) {
@@ -785,7 +785,7 @@ AttributeId AttrLogAdapter<E>::flushWalk(Record& record, AttributeId start) {
     if (!done) {
       return step.id;
     }
-    if (step.keyed && !record.hasDirtyAttributes()) {
+    if (step.keyed && !flow.hasDirtyAttributes()) {
       return 0;
     }
     return steps[at + 1].id;
@@ -795,14 +795,14 @@ AttributeId AttrLogAdapter<E>::flushWalk(Record& record, AttributeId start) {
 
 template <class E>
 template <class A>
-bool AttrLogAdapter<E>::flushAttribute(Record& record) {
+bool AttrLogAdapter<E>::flushAttribute(FlowRecord& flow) {
   if constexpr (isKeyed<A>) {
     return serializeColl<A>();
   } else if constexpr (A::kind == AttrKind::child) {
-    if (record.template bit<A>()) {
+    if (flow.template bit<A>()) {
       reactChild<A>();
     }
-  } else if (record.template bit<A>()) {
+  } else if (flow.template bit<A>()) {
     writeAttribute<A>();
   }
   return true;
@@ -825,7 +825,7 @@ void AttrLogAdapter<E>::reactChild() {
   if (gates.state() != Gates::State::open) {
     return;
   }
-  if (!gates.sendNow([](Record& record, bool noted) { record.template bitIs<A>(noted); })) {
+  if (!gates.sendNow([](FlowRecord& flow, bool noted) { flow.template bitIs<A>(noted); })) {
     return;
   }
   Ptr<typename A::Value> const child = EntityOps::childRead<A>(gates.entity());
@@ -891,20 +891,20 @@ template <class E>
 template <class A>
 void AttrLogAdapter<E>::deferChildReference(Ptr<NboAttrLog::Demuxer> const& demuxer) {
   // Written once the child's adapter has its id: the flush stops here and comes back.
-  Ptr<Record> record = flowOut();
-  if (!record && demuxer) {
+  Ptr<FlowRecord> flow = flowOut();
+  if (!flow && demuxer) {
     demuxer->createFlowOut(Ptr<StreamAdapter>(this), detail::noConnection(), false,
                            detail::deferredFlowStart);
-    record = flowOut();
-    if (record) {
-      record->attrIdIs(A::id);
+    flow = flowOut();
+    if (flow) {
+      flow->attrIdIs(A::id);
     }
   }
-  if (!record) {
-    throwInternalException("a child reference deferred without a flow-out record");
+  if (!flow) {
+    throwInternalException("a child reference deferred without a flow-out flow");
   }
-  record->template bitIs<A>(true);
-  record->kynDataBitsIs(record->dataBits() | NboAttrLog::FlowOut::pauseBit);
+  flow->template bitIs<A>(true);
+  flow->kynDataBitsIs(flow->dataBits() | NboAttrLog::FlowOut::pauseBit);
 }
 
 template <class E>
