@@ -199,7 +199,7 @@ class PiecedMemberWriter {
     }
     Ptr<FlowRecord> const flow = adapter_.flowOut();
     if (!flow) {
-      throwInternalException("an adapter sends unscheduled without a flow-out flow");
+      throwInternalException("an adapter sends unscheduled without a flow-out record");
     }
     return inFlush_ ? writeInFlush(flow) : writeOutsideFlush(flow);
   }

@@ -175,7 +175,7 @@ class AttrLogGates {
     if ((flags & AttrLogFlag::scheduledSending) == 0) {
       Ptr<AttrLogFlowOut<E>> const flow = adapter_.flowOut();
       if (!flow) {
-        throwInternalException("an adapter sends unscheduled without a flow-out flow");
+        throwInternalException("an adapter sends unscheduled without a flow-out record");
       }
       bool const now = kind_ == Kind::member
                            ? adapter_.prepareImmediateTransmission(id_, false) && sufficient
@@ -660,7 +660,7 @@ auto AttrLogAdapter<E>::flowOut() const noexcept {
 template <class E>
 void AttrLogAdapter<E>::freeResyncState(Ptr<NboAttrLog::FlowOut> const& flow) {
   if (!flow) {
-    throwInternalException("freeResyncState without a flow-out flow");
+    throwInternalException("freeResyncState without a flow-out record");
   }
   E::forEachAttribute([&]<class A>(A) {
     if constexpr (isKeyed<A>) {
@@ -711,7 +711,7 @@ AttributeId AttrLogAdapter<E>::handleAttrFlowOut(AttributeId id) {
     return start.id;
   }
   if (!flow) {
-    throwInternalException("a flush without a flow-out flow");
+    throwInternalException("a flush without a flow-out record");
   }
   return flushWalk(*flow, start.id);
 }
@@ -901,7 +901,7 @@ void AttrLogAdapter<E>::deferChildReference(Ptr<NboAttrLog::Demuxer> const& demu
     }
   }
   if (!flow) {
-    throwInternalException("a child reference deferred without a flow-out flow");
+    throwInternalException("a child reference deferred without a flow-out record");
   }
   flow->template bitIs<A>(true);
   flow->kynDataBitsIs(flow->dataBits() | NboAttrLog::FlowOut::pauseBit);
