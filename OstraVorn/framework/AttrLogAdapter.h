@@ -14,17 +14,19 @@
 //                             writers with their gates, the flush, the collection resends,
 //                             the child references, the entity introduction, the incoming
 //                             handler and the transactions
-//   Kyn::AttrLogFlowOut<E>    the adapter's flow-out record: one dirty bit per replicated
-//                             attribute (has-synced for a keyed collection) and one map of
-//                             dirty keys per keyed collection
+//   Kyn::AttrLogFlowOut<E>    the adapter's flow-out record (a flow, in the code), the part
+//                             written once: one map of dirty keys per keyed collection
+//   Kyn::DirtyBitSet<E>       the flow-out record's dirty bits, one per replicated attribute
+//                             (has-synced for a keyed collection); FlowOut::KynDirtyBitSet0
+//                             adds the named setters
 //   Kyn::AttrLogForwarder<E, Adapter>
 //                             the reactor that the adapter registers with its entity, at
 //                             the head of its list: it turns each reaction into a call of
 //                             the adapter's writer of the same name
 //
 // The named members of the concrete classes (onEnabled(), onPortConfig(key),
-// kynHandlePortConfigSerializeColl(), kynIsEnabledDirtyIs(bool), ...) are one-line
-// forwards to the templates.
+// kynHandlePortConfigSerializeColl(), KynDirtyBitSet0::kynIsEnabledDirtyIs(bool),
+// kynIsPortConfigDirtyIs(key, flag), ...) are one-line forwards to the templates.
 #pragma once
 
 #include <OstraVorn/framework/AttrLogInterface.h>
