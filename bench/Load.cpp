@@ -98,15 +98,7 @@ int mostWaited(std::uint32_t bufferBytes, int changes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool quick = false;
-  for (int at = 1; at < argc; ++at) {
-    if (std::strcmp(argv[at], "--quick") == 0) {
-      quick = true;
-    } else {
-      std::fprintf(stderr, "usage: %s [--quick]\n", argv[0]);
-      return 2;
-    }
-  }
+  bool const quick = bench::quickRun(argc, argv);
   int const changes = quick ? 10 : 200;
   std::printf("%-60s %12s %-6s %8s\n", "Figure", "value", "", "at most");
   struct Case {

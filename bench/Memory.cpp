@@ -112,15 +112,7 @@ void printFigure(char const* figure, double value, char const* unit, double atMo
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool quick = false;
-  for (int at = 1; at < argc; ++at) {
-    if (std::strcmp(argv[at], "--quick") == 0) {
-      quick = true;
-    } else {
-      std::fprintf(stderr, "usage: %s [--quick]\n", argv[0]);
-      return 2;
-    }
-  }
+  bool const quick = bench::quickRun(argc, argv);
   std::printf("%-60s %12s %-6s %8s\n", "Figure", "value", "", "at most");
 
   // Each port from its name's text on: the name's string, the member and its share of the

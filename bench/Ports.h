@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <numeric>
 #include <random>
 #include <span>
@@ -19,6 +22,20 @@
 #include "peer.pb.h"
 
 namespace bench {
+
+// Whether the command line of a benchmark program asks for a brief run (--quick); any other
+// argument ends the program with its usage and status 2.
+inline bool quickRun(int argc, char** argv) {
+  bool quick = false;
+  for (int at = 1; at < argc; ++at) {
+    if (std::strcmp(argv[at], "--quick") != 0) {
+      std::fprintf(stderr, "usage: %s [--quick]\n", argv[0]);
+      std::exit(2);
+    }
+    quick = true;
+  }
+  return quick;
+}
 
 // Up to 100,000 ports the names stay within std::string's inline buffer, as they would on
 // a real switch, so the peer's copies of them allocate nothing.

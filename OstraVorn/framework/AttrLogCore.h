@@ -525,8 +525,8 @@ Ptr<E> AttrLogAdapter<E>::notifier() const {
 template <class E>
 Kyn::Entity* AttrLogAdapter<E>::kynNotifierEntity() const {
   // A weak adapter's entity may end first; its forwarder, an entity reactor, is told so and
-  // forgets it, and so does the adapter.
-  if (isWeakReference() && (!forwarder_ || forwarder_->notifier() != entity_)) {
+  // forgets it, and so does the adapter. Another thread may ask while that entity ends.
+  if (isWeakReference() && (!forwarder_ || forwarder_->kynNotifierShared() != entity_)) {
     return nullptr;
   }
   return entity_;

@@ -22,6 +22,15 @@ namespace NboAttrLog {
 class Out;
 }  // namespace NboAttrLog
 
+// What a pass does when a reactor's onNotificationException throws in turn.
+enum class ReportFailure : std::uint8_t {
+  // The exception leaves the pass, and the mutator with it; the later reactors are not told.
+  leaves,
+  // The exception is dropped and the pass goes on: the passes of an entity's end, which no
+  // caller awaits, and which must release the entity whatever its reactors do.
+  dropped,
+};
+
 // A list of types, as the attribute tables give their traits.
 template <class... T>
 struct TypeList {};
@@ -159,8 +168,9 @@ class Entity : public PtrInterface {
 
   // The notification pass: announce is called on every reactor of a snapshot of the list,
   // in list order. A reactor whose handler throws is told onNotificationException(id) and
-  // the pass goes on; a reactor that only the snapshot still holds is skipped.
-  template <class Reactor, class Announce>
+  // the pass goes on; a reactor that only the snapshot still holds is skipped. What
+  // onNotificationException throws leaves the pass, or is dropped.
+  template <class Reactor, ReportFailure report = ReportFailure::leaves, class Announce>
   void kynNotify(AttributeId id, Announce const& announce);
 
  private:
@@ -218,6 +228,11 @@ class Entity::NotifieeConst : public ListRaw::Link {
   ~NotifieeConst() override;
 
   void isRegisteredNotifieeIs(bool registered) const override;
+  // The reactor's own last reference has gone: it withdraws from its entity's list at once,
+  // so that no pass calls it while it ends, as its members end and the entities that they
+  // hold tell their reactors. One that a reference brings back as it hears of this stays
+  // withdrawn, bound to its entity, until it registers again.
+  void zeroReferencesIs(bool) override;
   // Binds to the entity, or to none when the object is null or of another type.
   void notifierIs(Ptr<PtrInterface const> const& notifier) override;
   // The notifier's name, or the empty string without one.
@@ -242,6 +257,9 @@ class Entity::NotifieeConst : public ListRaw::Link {
 template <class E>
 class Entity::NotifieeConstOf : public Entity::NotifieeConst {
  public:
+  // A borrow. While the entity's destructor removes its children and tells of each, the
+  // entity is being destroyed: a handler may read it then, but must not take a counted
+  // reference to it.
   E const* notifier() const noexcept { return static_cast<E const*>(notifierEntity()); }
 
  protected:
@@ -351,8 +369,11 @@ namespace detail {
 // Keeps the exception being handled as the last reaction's error.
 void keepReactionError() noexcept;
 // A reaction threw: its reactor hears of it as the caller of the mutator would, outside the
-// pass's scope, and the error is forgotten again.
+// pass's scope, and the error is forgotten again, also when the report throws.
 void reactionFailed(Entity::NotifieeConst& reactor, AttributeId id, Expect const& scope);
+// As reactionFailed, dropping what the report throws.
+void reactionFailedDropping(Entity::NotifieeConst& reactor, AttributeId id,
+                            Expect const& scope) noexcept;
 
 // One reaction, inside the pass's expectation scope; false when the handler threw.
 template <class Reactor, class Announce>
@@ -367,7 +388,7 @@ bool react(Entity::NotifieeConst& reactor, Announce const& announce) noexcept {
 }
 }  // namespace detail
 
-template <class Reactor, class Announce>
+template <class Reactor, ReportFailure report, class Announce>
 void Entity::kynNotify(AttributeId id, Announce const& announce) {
   if (notifiees_.count() == 0) {
     return;
@@ -379,7 +400,11 @@ void Entity::kynNotify(AttributeId id, Announce const& announce) {
   Expect const scope(0);
   auto const told = [&](Entity::NotifieeConst& reactor) {
     if (!detail::react<Reactor>(reactor, announce)) [[unlikely]] {
-      detail::reactionFailed(reactor, id, scope);
+      if constexpr (report == ReportFailure::dropped) {
+        detail::reactionFailedDropping(reactor, id, scope);
+      } else {
+        detail::reactionFailed(reactor, id, scope);
+      }
     }
   };
   if (notifiees_.count() == 1) {

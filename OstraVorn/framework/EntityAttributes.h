@@ -145,7 +145,7 @@ struct EntityOps {
     if (!member) {
       return A::defaultValue();
     }
-    return removed<A>(entity, member, key);
+    return removed<A>(entity, member);
   }
 
   // Removes the member that the iterator stands on and leaves the iterator there, so its
@@ -156,8 +156,7 @@ struct EntityOps {
     if (!member || (entity.*A::field)[member->key()] != member.ptr()) {
       return A::defaultValue();
     }
-    typename A::Key const key = member->key();
-    return removed<A>(entity, member, key);
+    return removed<A>(entity, member);
   }
 
   // One removal, count and announcement per member, in iteration order; a member that a
@@ -172,10 +171,13 @@ struct EntityOps {
     }
   }
 
+  // Announces the key to every reactor, each with a copy of its own. The key must stay as
+  // it is until the pass is over, whatever the reactions do: one borrowed from a member
+  // that a reaction removes would not.
   template <class A>
-  static void notifyKey(typename A::Entity& entity, typename A::Key const& key) {
+  static void notifyKey(typename A::Entity& entity, typename A::Key const& held) {
     counted(entity).template kynNotify<typename A::Reactor>(
-        A::id, [&key](typename A::Reactor& reactor) { A::announce(reactor, key); });
+        A::id, [&held](typename A::Reactor& reactor) { A::announce(reactor, held); });
   }
 
   // Views.
@@ -226,7 +228,7 @@ struct EntityOps {
     return fresh;
   }
 
-  template <class A>
+  template <class A, ReportFailure report = ReportFailure::leaves>
   static Ptr<typename A::Value> childDel(typename A::Entity& entity) {
     Ptr<typename A::Value> child = std::move(entity.*A::field);
     if (!child) {
@@ -235,18 +237,19 @@ struct EntityOps {
     changed(entity);
     child->parentIs(nullptr);
     child->kynNboAttrLogSaDelAll();
-    announceChild<A>(entity);
+    announceChild<A, report>(entity);
     return child;
   }
 
   // The entity as a whole.
 
-  // Drops every child first, so the reactors still listed hear of it.
+  // Drops every child first, so the reactors still listed hear of it. It runs in the
+  // entity's destructor, which nothing may leave: what a reactor's report throws is dropped.
   template <class E>
   static void dropChildren(E& entity) {
     E::forEachAttribute([&entity]<class A>(A) {
       if constexpr (A::kind == AttrKind::child) {
-        childDel<A>(entity);
+        childDel<A, ReportFailure::dropped>(entity);
       }
     });
   }
@@ -294,7 +297,9 @@ struct EntityOps {
       map.kynInsert(member, hash);
     }
     changed(entity);
-    notifyKey<A>(entity, key);
+    // The caller's key may be borrowed from a member that a reaction removes; this member's
+    // own is held with it.
+    notifyKey<A>(entity, member->key());
     return member;
   }
 
@@ -302,17 +307,16 @@ struct EntityOps {
   // is held until then, also when a reactor drops every other reference.
   template <class A>
   static typename A::Value removed(typename A::Entity& entity,
-                                   Ptr<typename A::Member> const& member,
-                                   typename A::Key const& key) {
+                                   Ptr<typename A::Member> const& member) {
     (entity.*A::field).deleteMember(member);
     changed(entity);
-    notifyKey<A>(entity, key);
+    notifyKey<A>(entity, member->key());  // held with the member, unlike the caller's
     return member->value();
   }
 
-  template <class A>
+  template <class A, ReportFailure report = ReportFailure::leaves>
   static void announceChild(typename A::Entity& entity) {
-    counted(entity).template kynNotify<typename A::Reactor>(
+    counted(entity).template kynNotify<typename A::Reactor, report>(
         A::id, [](typename A::Reactor& reactor) { A::announce(reactor); });
   }
 };
@@ -469,7 +473,8 @@ struct EntityOps {
     return ::Kyn::EntityOps::delAt<Name##Attr>(*this, at);                                         \
   }                                                                                                \
   void name##DelAll() { ::Kyn::EntityOps::delAll<Name##Attr>(*this); }                             \
-  void name##Notify(Key const& key) { ::Kyn::EntityOps::notifyKey<Name##Attr>(*this, key); }
+  /* NOLINTNEXTLINE(performance-unnecessary-value-param): the pass's own copy */                   \
+  void name##Notify(Key key) { ::Kyn::EntityOps::notifyKey<Name##Attr>(*this, key); }
 #define KYN_INTERFACE_Collection(id, name, Name, Type, Key, def)                                   \
   KYN_INTERFACE_KEYED(Name, name, Type, Key)                                                       \
   void name##Is(Type const& record) {                                                              \

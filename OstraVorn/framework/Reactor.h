@@ -5,6 +5,7 @@
 #include <OstraVorn/framework/Ptr.h>
 #include <OstraVorn/framework/String8.h>
 
+#include <atomic>
 #include <cstdint>
 #include <utility>
 
@@ -64,7 +65,13 @@ class PtrInterface::NotifieeConst : public PtrInterface {
   // make up for a weak one.
   virtual void notifierIs(Ptr<PtrInterface const> const& notifier);
 
-  // A handler of this reactor threw during a pass over the attribute with this id.
+  // A handler of this reactor threw during a pass over the attribute with this id;
+  // kynNotificationError() (Entity.h) holds what it threw until this returns. What this
+  // throws in turn leaves the mutator that made the change, which stays made, and the later
+  // reactors are not told. The passes of an entity's end, which no caller awaits, are the
+  // exception: there what this throws is dropped and the pass goes on with the next reactor.
+  // They are the pass over the loss of the entity's last reference (onZeroReferences, id 5)
+  // and the removal of its child entities as it is destroyed.
   virtual void onNotificationException(AttributeId) {}
   // The notifier lost its last reference.
   virtual void onZeroReferences() {}
@@ -74,17 +81,34 @@ class PtrInterface::NotifieeConst : public PtrInterface {
   bool isWeakReference() const noexcept { return weak_; }
   bool isRegisteredNotifiee() const noexcept { return registered_; }
   PtrInterface const* notifier() const noexcept { return notifier_; }
+  // The notifier as another thread sees it. A sync mode received on one thread asks the
+  // adapters of every log whether they are its entity's, those of other threads' logs too,
+  // whose entities may end meanwhile: under thread-safe pointers the notifier is read here,
+  // and forgotten when its entity ends, atomically.
+  PtrInterface const* kynNotifierShared() const noexcept {
+    if (enableThreadSafePointers) [[unlikely]] {
+      return std::atomic_ref(notifier_).load(std::memory_order_relaxed);
+    }
+    return notifier_;
+  }
   Kyn_BitSet kyn_bitSet() const noexcept { return flags_; }
   void kyn_bitSetIs(Kyn_BitSet flags) noexcept { flags_ = flags; }
 
  protected:
   // Forgets the notifier without touching its count: the notifier is gone.
-  void kynNotifierGone() noexcept { notifier_ = nullptr; }
+  void kynNotifierGone() noexcept {
+    if (enableThreadSafePointers) [[unlikely]] {
+      std::atomic_ref(notifier_).store(nullptr, std::memory_order_relaxed);
+    } else {
+      notifier_ = nullptr;
+    }
+  }
   void kynRegisteredIs(bool registered) const noexcept { registered_ = registered; }
 
  private:
   mutable Kyn_BitSet flags_{Kyn_BitSet::attached};
-  PtrInterface const* notifier_ = nullptr;
+  // Mutable for kynNotifierShared, which reads it atomically.
+  mutable PtrInterface const* notifier_ = nullptr;
   bool weak_ = false;
   mutable bool registered_ = false;
 };

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <tests/framework/Probe.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -190,6 +191,36 @@ TEST_F(NotificationPassTest, ReactorsWithTheKeepAliveBitAreNeverSkipped) {
   EXPECT_EQ(log, (Log{"first level", "local level"}));
 }
 
+// A reactor that takes a reference to itself as it hears of its last one lives on, bound but
+// withdrawn, and hears again once it registers again.
+class SelfKeepingReactor : public ProbeReactor {
+ public:
+  using ProbeReactor::ProbeReactor;
+  void zeroReferencesIs(bool last) override {
+    ProbeReactor::zeroReferencesIs(last);
+    if (keeper != nullptr) {
+      *std::exchange(keeper, nullptr) = this;
+    }
+  }
+  Ptr<SelfKeepingReactor>* keeper = nullptr;
+};
+
+TEST_F(NotificationPassTest, ReactorKeptAsItsLastReferenceGoesStaysWithdrawn) {
+  Ptr<ProbeReactor> const first = attached("first");
+  Ptr<SelfKeepingReactor> kept;
+  Ptr<SelfKeepingReactor> reactor = Kyn::make<SelfKeepingReactor>(&log, "kept");
+  Fixture::attach(*reactor, *probe, true);
+  reactor->keeper = &kept;
+  reactor = nullptr;
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->notifier(), probe.ptr());
+  EXPECT_FALSE(kept->isRegisteredNotifiee());
+  probe->levelIs(1);
+  kept->isRegisteredNotifieeIs(true);
+  probe->levelIs(2);
+  EXPECT_EQ(log, (Log{"first level", "first level", "kept level"}));
+}
+
 TEST_F(NotificationPassTest, LongListsAreCopiedWhole) {
   std::vector<Ptr<ProbeReactor>> reactors;
   Log expected;
@@ -216,6 +247,33 @@ TEST_F(NotificationPassTest, ZeroReferencesPassReportsThrowsWithId5) {
   EXPECT_EQ(log, (Log{"a zeroReferences", "a exception 5", "b zeroReferences", "a zeroReferences",
                       "a exception 5", "b zeroReferences"}));
   EXPECT_EQ(probe->changeCounter(), 0u);
+}
+
+// The pass over the last reference runs where nothing may leave, whether the last pointer
+// ends or is assigned: a report that throws is dropped, the later reactors are told and the
+// entity ends.
+TEST_F(NotificationPassTest, ReportThatThrowsInTheLastReferencePassIsDropped) {
+  struct Route {
+    char const* name;
+    void (*drop)(Ptr<Probe>& last);
+  };
+  Route const routes[] = {
+      {"destroyed", [](Ptr<Probe>& last) { Ptr<Probe> const ending = std::move(last); }},
+      {"assigned", [](Ptr<Probe>& last) { last = nullptr; }},
+  };
+  for (Route const& route : routes) {
+    SCOPED_TRACE(route.name);
+    log.clear();
+    probe = Kyn::make<Probe>("probe");
+    Ptr<ProbeReactor> const a = attached("a");
+    Ptr<ProbeReactor> const b = attached("b");
+    a->hook = [](std::string const& event) { throw std::runtime_error(event); };
+    EXPECT_NO_THROW(route.drop(probe));
+    EXPECT_EQ(log, (Log{"a zeroReferences", "a exception 5", "b zeroReferences"}));
+    EXPECT_EQ(a->notifier(), nullptr);  // the entity has ended
+    EXPECT_EQ(b->notifier(), nullptr);
+    EXPECT_EQ(Kyn::kynNotificationError(), nullptr);
+  }
 }
 
 TEST_F(NotificationPassTest, ZeroReferencesWithoutReactorsDoesNothing) {

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <tests/model/Recorders.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,7 +49,7 @@ struct PortConfigs {
   static auto del(Entity& e, int i) { return e.portConfigDel(key(i)); }
   static auto delAt(Entity& e, Table::Iterator& at) { return e.portConfigDel(at); }
   static void delAll(Entity& e) { e.portConfigDelAll(); }
-  static void notify(Entity& e, int i) { e.portConfigNotify(key(i)); }
+  static void notify(Entity& e, auto const& key) { e.portConfigNotify(key); }
   static Table const& table(Entity const& e) { return e.portConfig(); }
 };
 
@@ -68,7 +69,7 @@ struct MirrorDestIntfs {
   static auto del(Entity& e, int i) { return e.mirrorDestIntfDel(key(i)); }
   static auto delAt(Entity& e, Table::Iterator& at) { return e.mirrorDestIntfDel(at); }
   static void delAll(Entity& e) { e.mirrorDestIntfDelAll(); }
-  static void notify(Entity& e, int i) { e.mirrorDestIntfNotify(key(i)); }
+  static void notify(Entity& e, auto const& key) { e.mirrorDestIntfNotify(key); }
   static Table const& table(Entity const& e) { return e.mirrorDestIntf(); }
 };
 
@@ -90,7 +91,7 @@ struct ClientHostnames {
   static auto del(Entity& e, int i) { return e.clientHostnamesDel(key(i)); }
   static auto delAt(Entity& e, Table::Iterator& at) { return e.clientHostnamesDel(at); }
   static void delAll(Entity& e) { e.clientHostnamesDelAll(); }
-  static void notify(Entity& e, int i) { e.clientHostnamesNotify(key(i)); }
+  static void notify(Entity& e, auto const& key) { e.clientHostnamesNotify(key); }
   static Table const& table(Entity const& e) { return e.clientHostnames(); }
 };
 
@@ -112,7 +113,7 @@ struct MaxQueueLensPerSpeed {
   static auto del(Entity& e, int i) { return e.maxQueueLenPerSpeedPrivateDel(key(i)); }
   static auto delAt(Entity& e, Table::Iterator& at) { return e.maxQueueLenPerSpeedPrivateDel(at); }
   static void delAll(Entity& e) { e.maxQueueLenPerSpeedPrivateDelAll(); }
-  static void notify(Entity& e, int i) { e.maxQueueLenPerSpeedPrivateNotify(key(i)); }
+  static void notify(Entity& e, auto const& key) { e.maxQueueLenPerSpeedPrivateNotify(key); }
   static Table const& table(Entity const& e) { return e.maxQueueLenPerSpeedPrivate(); }
 };
 
@@ -134,7 +135,7 @@ struct Warnings {
   static auto del(Entity& e, int i) { return e.warningDel(key(i)); }
   static auto delAt(Entity& e, Table::Iterator& at) { return e.warningDel(at); }
   static void delAll(Entity& e) { e.warningDelAll(); }
-  static void notify(Entity& e, int i) { e.warningNotify(key(i)); }
+  static void notify(Entity& e, auto const& key) { e.warningNotify(key); }
   static Table const& table(Entity const& e) { return e.warning(); }
 };
 
@@ -158,7 +159,7 @@ struct VcnMacToSwNames {
   static auto del(Entity& e, int i) { return e.vcnMacToSwNameMapDel(key(i)); }
   static auto delAt(Entity& e, Table::Iterator& at) { return e.vcnMacToSwNameMapDel(at); }
   static void delAll(Entity& e) { e.vcnMacToSwNameMapDelAll(); }
-  static void notify(Entity& e, int i) { e.vcnMacToSwNameMapNotify(key(i)); }
+  static void notify(Entity& e, auto const& key) { e.vcnMacToSwNameMapNotify(key); }
   static Table const& table(Entity const& e) { return e.vcnMacToSwNameMap(); }
 };
 
@@ -387,11 +388,29 @@ TYPED_TEST(CollectionTest, KeyedPassAloneChangesNothing) {
   using C = TypeParam;
   C::set(*this->entity, 1, 0);
   auto const a = this->recorder("a");
-  C::notify(*this->entity, 1);
-  C::notify(*this->entity, 2);
+  C::notify(*this->entity, C::key(1));
+  C::notify(*this->entity, C::key(2));
   EXPECT_EQ(this->log, (Log{this->heard("a", 1), this->heard("a", 2)}));
   EXPECT_EQ(this->entity->changeCounter(), 1u);
   EXPECT_EQ(C::table(*this->entity).size(), 1u);
+}
+
+// The key may be borrowed from the very member that the first reactor removes: every reactor
+// still hears it whole.
+TYPED_TEST(CollectionTest, KeyBorrowedFromAMemberThatAReactorRemovesIsHeardWhole) {
+  using C = TypeParam;
+  C::set(*this->entity, 1, 0);
+  auto const a = this->recorder("a");
+  auto const b = this->recorder("b");
+  bool removed = false;
+  a->hook = [&](std::string const&) {
+    if (!std::exchange(removed, true)) {
+      C::del(*this->entity, 1);
+    }
+  };
+  C::notify(*this->entity, this->member(1)->key());
+  EXPECT_EQ(this->log, (Log{this->heard("a", 1), this->heard("a", 1), this->heard("b", 1),
+                            this->heard("b", 1)}));
 }
 
 TYPED_TEST(CollectionTest, CreationStoresWithoutCountingOrAnnouncing) {
@@ -433,7 +452,7 @@ TYPED_TEST(CollectionTest, ReadersCountOneReadEach) {
   EXPECT_EQ(this->entity->readCounter(), reads + 3);
   C::set(*this->entity, 2, 0);
   C::del(*this->entity, 2);
-  C::notify(*this->entity, 1);
+  C::notify(*this->entity, C::key(1));
   EXPECT_EQ(this->entity->readCounter(), reads + 3);
 }
 
@@ -505,6 +524,42 @@ TEST(CollectionKeysTest, AnyKeyIsTakenTheEmptyStringToo) {
   EXPECT_EQ(log, (Log{"a portConfig ", "a mirrorDestIntf "}));
   EXPECT_FALSE(config->mirrorDestIntfDel(String8()));
   EXPECT_EQ(config->changeCounter(), 3u);
+}
+
+// A change keyed by a member of another table, which the first reactor removes: every reactor
+// still hears the key whole.
+TEST(CollectionKeysTest, KeyBorrowedFromAMemberOfAnotherTableOutlivesIt) {
+  struct Case {
+    char const* name;
+    void (*before)(Config&);
+    void (*change)(Config&, String8 const& key);
+  };
+  Case const cases[] = {
+      {"insert", [](Config&) {},
+       [](Config& c, String8 const& key) { c.mirrorDestIntfIs(key, true); }},
+      {"update", [](Config& c) { c.mirrorDestIntfIs(String8("Ethernet1"), false); },
+       [](Config& c, String8 const& key) { c.mirrorDestIntfIs(key, true); }},
+      {"removal", [](Config& c) { c.mirrorDestIntfIs(String8("Ethernet1"), true); },
+       [](Config& c, String8 const& key) { c.mirrorDestIntfDel(key); }},
+  };
+  for (Case const& test : cases) {
+    SCOPED_TRACE(test.name);
+    Log log;
+    Ptr<Config> const config = Kyn::make<Config>("vorn");
+    config->portConfigIs(Vorn::PortConfig(text("Ethernet1")));  // the member alone holds its key
+    test.before(*config);
+    auto const a = Fixture::recorder<Fixture::ConfigRecorder>(&log, "a", *config);
+    auto const b = Fixture::recorder<Fixture::ConfigRecorder>(&log, "b", *config);
+    bool removed = false;
+    a->hook = [&](std::string const&) {
+      if (!std::exchange(removed, true)) {
+        config->portConfigDel(String8("Ethernet1"));
+      }
+    };
+    test.change(*config, config->portConfig()[String8("Ethernet1")]->key());
+    EXPECT_EQ(log, (Log{"a mirrorDestIntf Ethernet1", "a portConfig Ethernet1",
+                        "b portConfig Ethernet1", "b mirrorDestIntf Ethernet1"}));
+  }
 }
 
 TEST(CollectionKeysTest, EthSpeedKeysOrderAsSignedNumbers) {

@@ -607,6 +607,33 @@ void introduction(Out& out, char const* type, char const* name, EntityId const& 
   out << id << TransactToken::end;
 }
 
+// A Config "x" that `a` publishes and `b` copies and adopts: the end that the tests below
+// feed with messages of their own, each followed by one that turns the copy's streaming on.
+struct AdoptedCopy {
+  AdoptedCopy() {
+    a.publish(source);
+    link.settle();
+    copy = copyOf<Vorn::Config>(b, "x");
+    if (copy) {
+      b.adopt(copy);
+    }
+  }
+  std::vector<std::byte> thenStreamingOn(
+      std::function<void(Out&, EntityId const&)> const& write) const {
+    EntityId const id = idOn(a, *source);
+    return written([&](Out& out) {
+      write(out, id);
+      streamingOn(out, id);
+    });
+  }
+
+  Peer a{"b"};
+  Peer b{"a"};
+  Link link{a, b};
+  Ptr<Vorn::Config> source = Kyn::make<Vorn::Config>(Kyn::Name("x"));
+  Ptr<Vorn::Config> copy;
+};
+
 // A message that the receiving end cannot take changes nothing. It is skipped silently when
 // it names an entity the end does not know, and raises otherwise; either way the message
 // after it goes on, at the next call when the first one raised.
@@ -653,22 +680,12 @@ TEST(PeerTest, AMessageThatCannotBeTakenChangesNothing) {
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.what);
-    Peer a("b");
-    Peer b("a");
-    Link link(a, b);
-    Ptr<Vorn::Config> const source = Kyn::make<Vorn::Config>(Kyn::Name("x"));
-    a.publish(source);
-    link.settle();
-    Ptr<Vorn::Config> const copy = copyOf<Vorn::Config>(b, "x");
-    ASSERT_TRUE(copy);
-    b.adopt(copy);
-    EntityId const id = idOn(a, *source);
+    AdoptedCopy ends;
+    ASSERT_TRUE(ends.copy);
+    Peer& b = ends.b;
+    Ptr<Vorn::Config> const& copy = ends.copy;
     std::uint32_t const changes = copy->changeCounter();
-
-    std::vector<std::byte> const bytes = written([&](Out& out) {
-      row.write(out, id);
-      streamingOn(out, id);
-    });
+    std::vector<std::byte> const bytes = ends.thenStreamingOn(row.write);
     if (row.raises) {
       EXPECT_THROW(b.received(bytes), Kyn::Exception);
       EXPECT_EQ(copy->changeCounter(), changes);
@@ -702,22 +719,12 @@ TEST(PeerTest, AnIntroductionThatContradictsABindingEndsThePeer) {
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.what);
-    Peer a("b");
-    Peer b("a");
-    Link link(a, b);
-    Ptr<Vorn::Config> const source = Kyn::make<Vorn::Config>(Kyn::Name("x"));
-    a.publish(source);
-    link.settle();
-    Ptr<Vorn::Config> const copy = copyOf<Vorn::Config>(b, "x");
-    ASSERT_TRUE(copy);
-    b.adopt(copy);
-    EntityId const id = idOn(a, *source);
+    AdoptedCopy ends;
+    ASSERT_TRUE(ends.copy);
+    Peer& b = ends.b;
+    Ptr<Vorn::Config> const& copy = ends.copy;
     std::uint32_t const changes = copy->changeCounter();
-
-    std::vector<std::byte> const bytes = written([&](Out& out) {
-      row.write(out, id);
-      streamingOn(out, id);
-    });
+    std::vector<std::byte> const bytes = ends.thenStreamingOn(row.write);
     EXPECT_THROW(b.received(bytes), Kyn::InternalException);
     EXPECT_THROW(b.received({}), Kyn::InternalException);
     EXPECT_THROW(static_cast<void>(b.pending()), Kyn::InternalException);

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
+#include <future>
 #include <memory>
 #include <tests/threads/Host.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -77,6 +80,66 @@ TEST(SyncModeWalk, AReactorThatEndsAPeerDuringTheWalk) {
       EXPECT_NO_THROW(static_cast<void>(later->pending()));
     }
   }
+}
+
+// Receives a sync mode on Peers of its own.
+void receiveOnOwnPeers() {
+  Peer p("q");
+  Peer q("p");
+  Ptr<Vorn::Config> const own = Kyn::make<Vorn::Config>(Kyn::Name("own"));
+  p.publish(own);
+  settle(p, q);
+  q.received(syncModes(idOn(p, *own), {1}));
+}
+
+// When it hears that a member went, starts a thread that receives a sync mode on Peers of
+// its own, whose walk passes over every log, and waits for it, for a while.
+class OtherWalkStarter : public Vorn::Config::Notifiee {
+ public:
+  // NOLINTNEXTLINE(performance-unnecessary-value-param): the reactor's signature
+  void onPortConfig(String8) override {
+    if (++heard != 1) {
+      return;
+    }
+    std::packaged_task<void()> task(receiveOnOwnPeers);
+    done = task.get_future();
+    other = std::thread(std::move(task));
+    walked = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  }
+  int heard = 0;
+  bool walked = false;
+  std::thread other;
+  std::future<void> done;
+};
+
+TEST(SyncModeWalk, AReactorThatItRunsHoldsNoLogFromOtherThreads) {
+  Kyn::VFPtrInterface::enableThreadSafePointers = true;
+  Peer a("b");
+  Peer b("a");
+  Ptr<Vorn::Config> const source = Kyn::make<Vorn::Config>(Kyn::Name("walked"));
+  source->portConfigIs(Vorn::PortConfig(String8("et1")));
+  a.publish(source);
+  settle(a, b);
+  Ptr<Kyn::Entity> const copy = b.entity(Kyn::Name("walked"));
+  auto const* const config = dynamic_cast<Vorn::Config const*>(copy.ptr());
+  ASSERT_NE(config, nullptr);
+  Ptr<OtherWalkStarter> const starter = Kyn::make<OtherWalkStarter>();
+  starter->isRegisteredNotifieeIs(true);
+  starter->notifierIs(copy);
+
+  // The resend ends with the member gone, which the reactor hears during the walk.
+  b.received(syncModes(idOn(a, *source), {2, 1}));
+  // Once this walk is over, the other one is let go by whatever held it.
+  bool const started = starter->other.joinable();
+  if (started) {
+    starter->other.join();
+  }
+  ASSERT_EQ(starter->heard, 1);
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(starter->walked) << "the other thread's walk waited for this one";
+  EXPECT_NO_THROW(starter->done.get());
+  EXPECT_EQ(config->portConfig().size(), 0u);
+  starter->notifierIs(nullptr);
 }
 
 }  // namespace

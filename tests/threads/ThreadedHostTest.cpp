@@ -1,9 +1,10 @@
 // A host with several threads, each with entities and Peers of its own, under thread-safe
 // pointers. One thread receives sync modes, each of which walks every log of the process,
 // and resolves entity references from text, its own entities' and the other threads'; the
-// others make and end Peers and entities, with children, and read by name through
-// wrappers of their own. Meant to run under ThreadSanitizer, which reports any access that
-// the threads do not order; it checks the answers too.
+// others make and end Peers and entities, with children, and read by name through wrappers
+// of their own, or end entities that their Peers hold weakly while those Peers live. Meant to
+// run under ThreadSanitizer, which reports any access that the threads do not order; it
+// checks the answers too.
 #include <OstraVorn/framework/GenericIf.h>
 #include <OstraVorn/framework/KynType.h>
 #include <OstraVorn/framework/TypeDescriptor.h>
@@ -28,6 +29,7 @@ using Kyn::String8;
 using Vorn::Config;
 
 constexpr int kChurners = 3;
+constexpr int kWeakChurners = 1;
 constexpr int kReceiverRounds = 400;
 constexpr int kMaxRounds = 400'000;
 
@@ -62,13 +64,14 @@ class Lingering : public Config::Notifiee {
 };
 
 struct Shared {
-  std::latch start{1 + kChurners};
+  std::latch start{1 + kChurners + kWeakChurners};
   std::atomic<bool> done{false};
   // The serial number of each churner's latest entity, for the receiver to name.
   std::array<std::atomic<std::uint64_t>, kChurners> serials{};
   std::atomic<int> wrong{0};
   std::atomic<int> foreignResolved{0};
   std::atomic<int> churns{0};
+  std::atomic<int> weakChurns{0};
   // The reactors of each churner's entities, kept until every thread is done: the
   // receiver may hold the last reference to a churner's entity and end it, and the
   // entity's reactors hear of that end on the receiver's thread.
@@ -85,19 +88,24 @@ void receive(Shared& shared) {
   auto const* const config = dynamic_cast<Config const*>(copy.ptr());
   ASSERT_NE(config, nullptr);
   std::vector<std::byte> const resend = ThreadTest::syncModes(ThreadTest::idOn(a, *source), {2, 1});
+  // The publishing end hears a sync mode too, under the id that its first entity has on
+  // every Peer.
+  std::vector<std::byte> const live = ThreadTest::syncModes(ThreadTest::idOn(b, *copy), {1});
   String8 const copyText = Kyn::valueToStrepOfRawPtr(copy.ptr());
 
   shared.start.arrive_and_wait();
   // Its rounds, and then as many more as it takes the churners to have been met, however
   // the threads are scheduled; bounded, so that a thread that never runs fails the test.
   auto const metTheOthers = [&shared] {
-    return shared.churns.load() > kChurners && shared.foreignResolved.load() > 0;
+    return shared.churns.load() > kChurners && shared.weakChurns.load() > kWeakChurners &&
+           shared.foreignResolved.load() > 0;
   };
   for (int round = 0; round < kReceiverRounds || (!metTheOthers() && round < kMaxRounds); ++round) {
     // The member sent since the last resend goes when the next one ends.
     source->portConfigIs(Vorn::PortConfig(String8(Kyn::format("et%d", round))));
     ThreadTest::settle(a, b);
     b.received(resend);
+    a.received(live);
     if (config->portConfig().size() != 0 || ThreadTest::resolve(copyText) != copy) {
       shared.wrong.fetch_add(1);
     }
@@ -153,6 +161,26 @@ void churn(Shared& shared, int index) {
   }
 }
 
+// Publishes an entity that its Peer holds weakly and ends it while the Peer lives, again and
+// again: a walk for the id that the entity has on that Peer meets its adapter as the entity
+// goes.
+void churnWeakly(Shared& shared) {
+  shared.start.arrive_and_wait();
+  while (!shared.done) {
+    Peer p("q");
+    Peer q("p");
+    Ptr<Config> config = Kyn::make<Config>(Kyn::Name("weak"));
+    p.publish(config, Peer::Bits(Kyn::AttrLogFlag::weakReference));
+    ThreadTest::settle(p, q);
+    config = nullptr;
+    // The Peers stay a while after it, as a host's may.
+    for (int turn = 0; turn < 8; ++turn) {
+      std::this_thread::yield();
+    }
+    shared.weakChurns.fetch_add(1);
+  }
+}
+
 TEST(ThreadedHost, SyncModesAndReferencesFromTextWhilePeersAndEntitiesComeAndGo) {
   Kyn::VFPtrInterface::enableThreadSafePointers = true;
   Shared shared;
@@ -161,6 +189,9 @@ TEST(ThreadedHost, SyncModesAndReferencesFromTextWhilePeersAndEntitiesComeAndGo)
   for (int index = 0; index < kChurners; ++index) {
     threads.emplace_back([&, index] { churn(shared, index); });
   }
+  for (int index = 0; index < kWeakChurners; ++index) {
+    threads.emplace_back([&] { churnWeakly(shared); });
+  }
   for (std::thread& thread : threads) {
     thread.join();
   }
@@ -168,6 +199,7 @@ TEST(ThreadedHost, SyncModesAndReferencesFromTextWhilePeersAndEntitiesComeAndGo)
   EXPECT_EQ(shared.wrong.load(), 0);
   // The walks and the references met the other threads' logs and entities.
   EXPECT_GT(shared.churns.load(), kChurners);
+  EXPECT_GT(shared.weakChurns.load(), kWeakChurners);
   EXPECT_GT(shared.foreignResolved.load(), 0);
 }
 

@@ -56,8 +56,9 @@ class Demuxer : public PtrInterface {
 
   // The adapter bound to an entity id, or null.
   Ptr<StreamAdapter> reactor(EntityId const& id) const;
-  // The adapter bound to an entity id if it is `entity`'s, or null; any thread may ask,
-  // as the table is read under its lock.
+  // The adapter bound to an entity id if it is `entity`'s, or null. Any thread may ask: the
+  // table is read under its lock, and the adapter's entity so that the thread that owns it
+  // may end it meanwhile.
   Ptr<StreamAdapter> reactorOf(EntityId const& id, Entity const& entity) const;
   // Unbinds and returns the adapter of an id, dropping its flow-out record and flow-in.
   Ptr<StreamAdapter> reactorDel(EntityId const& id);

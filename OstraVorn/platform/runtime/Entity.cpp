@@ -86,10 +86,12 @@ Entity::~Entity() {
 
 KynType const* Entity::fwkType() const { return _fwkType(); }
 
+// Runs while the last reference is handled, often from a destructor, which nothing may
+// leave: whatever the reactors throw, each of them is told and the entity is released.
 void Entity::zeroReferencesIs(bool) {
   constexpr AttributeId zeroReferencesId = 5;
-  kynNotify<NotifieeConst>(zeroReferencesId,
-                           [](NotifieeConst& reactor) { reactor.onZeroReferences(); });
+  kynNotify<NotifieeConst, ReportFailure::dropped>(
+      zeroReferencesId, [](NotifieeConst& reactor) { reactor.onZeroReferences(); });
 }
 
 void Entity::parentIs(Ptr<Entity> const& parent) {
@@ -173,6 +175,8 @@ void Entity::NotifieeConst::isRegisteredNotifieeIs(bool registered) const {
   }
 }
 
+void Entity::NotifieeConst::zeroReferencesIs(bool) { isRegisteredNotifieeIs(false); }
+
 void Entity::NotifieeConst::notifierIs(Ptr<PtrInterface const> const& notifier) {
   Entity const* const next = kynEntityOf(notifier.ptr());
   Entity const* const old = notifierEntity();
@@ -239,10 +243,30 @@ void Entity::NotifieeConst::kynBoundUnlink(Entity const& entity) noexcept {
 
 void detail::keepReactionError() noexcept { kynNotificationError() = std::current_exception(); }
 
+namespace {
+// The error of a reaction is kept only while its reactor hears of it.
+struct ReactionErrorForgotten {
+  ReactionErrorForgotten() noexcept = default;
+  ReactionErrorForgotten(ReactionErrorForgotten const&) = delete;
+  ReactionErrorForgotten& operator=(ReactionErrorForgotten const&) = delete;
+  ~ReactionErrorForgotten() { kynNotificationError() = nullptr; }
+};
+}  // namespace
+
 void detail::reactionFailed(Entity::NotifieeConst& reactor, AttributeId id, Expect const& scope) {
+  ReactionErrorForgotten const forgotten;
   Expect::Outside const outside(scope);
   reactor.onNotificationException(id);
-  kynNotificationError() = nullptr;
+}
+
+void detail::reactionFailedDropping(Entity::NotifieeConst& reactor, AttributeId id,
+                                    Expect const& scope) noexcept {
+  try {
+    reactionFailed(reactor, id, scope);
+  } catch (...) {
+    // Nobody awaits this pass, so nobody can hear of it; the next reactor is told as if the
+    // report had returned.
+  }
 }
 
 // The snapshot.
