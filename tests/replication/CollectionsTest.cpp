@@ -226,7 +226,7 @@ TEST(MemberWriter, DeferredChangeWaitsAsADirtyKeyUntilTheFlushWritesIt) {
   EXPECT_FALSE(flow->kynIsPortConfigDirtyDel("eth1"));
 }
 
-TEST(MemberWriter, WithoutARecordAHeldBufferDefersIntoANewRecordOnTheCollection) {
+TEST(MemberWriter, WithoutAFlowAHeldBufferDefersIntoANewFlowOnTheCollection) {
   Log log;
   auto const config = make<Config>(Kyn::Name("c"));
   auto const adapter = log.adapter(config);
@@ -377,7 +377,7 @@ TEST(Resend, GoesOnWithTheDirtyKeysWhereTheLastFlushStoppedAndComesRoundToTheOne
   EXPECT_FALSE(flow->hasDirtyAttributes());
 }
 
-TEST(Resend, OnASyncedRecordWritesTheDirtyKeysAsTheyAreNow) {
+TEST(Resend, OnASyncedFlowWritesTheDirtyKeysAsTheyAreNow) {
   Log log;
   auto const config = make<Config>(Kyn::Name("c"));
   config->portConfigIs(port("kept"));

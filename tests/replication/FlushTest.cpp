@@ -199,7 +199,7 @@ TEST(FlushTest, PendingAbortsGoFirstInTableOrderAndLeaveTheTable) {
   EXPECT_EQ(flushing.flow->pendingAborts().count(), 0u);
 }
 
-TEST(FlushTest, WithoutARecordOnlyWhatNeedsNoneIsDone) {
+TEST(FlushTest, WithoutAFlowOnlyWhatNeedsNoneIsDone) {
   Log log;
   auto const config = make<Config>(Name("config"));
   auto const adapter = log.adapter(config);

@@ -144,7 +144,7 @@ class StringPieces : public testing::Test {
 using Maps = testing::Types<ClientHostnames, VcnMacToSwNameMap>;
 TYPED_TEST_SUITE(StringPieces, Maps);
 
-TYPED_TEST(StringPieces, FirstPieceGoesAtOnceUnderTheKeysLimitAndTheRestWaitsInARecord) {
+TYPED_TEST(StringPieces, FirstPieceGoesAtOnceUnderTheKeysLimitAndTheRestWaitsInAFlow) {
   this->log.out->sizeLimitIs(30000);
   this->halfSend();
   std::vector<ReplTest::Message> const sent = ReplTest::parse(this->written);
@@ -263,7 +263,7 @@ TYPED_TEST(StringPieces, RemovalOfTheHalfSentMemberGoesOutAsARemovalAfterTheAbor
   EXPECT_FALSE(TypeParam::dirtyDel(*this->flow(), 7));
 }
 
-TYPED_TEST(StringPieces, RemovalGoesAtOnceOnlyWithHeadroomAndOtherwiseWaitsInANewRecord) {
+TYPED_TEST(StringPieces, RemovalGoesAtOnceOnlyWithHeadroomAndOtherwiseWaitsInANewFlow) {
   EXPECT_TRUE(TypeParam::write(*this->adapter, 3, "", true));
   EXPECT_EQ(this->log.taken(), (Texts{"-" + std::to_string(TypeParam::id) +
                                       " 1,0,0,0: " + TypeParam::keyItem + " 3"}));
