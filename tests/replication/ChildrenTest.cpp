@@ -1,4 +1,4 @@
-// Child entities: the child reference and the child-absent record, the child adapter found
+// Child entities: the child reference and the child-absent message, the child adapter found
 // or made on the parent adapter's own output, the reference deferred until the child's
 // adapter has its id, a reference received from the other end, the entity introduction,
 // and the entity descriptors' two attribute-log operations.
