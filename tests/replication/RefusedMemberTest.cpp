@@ -54,7 +54,9 @@ int exchange(Peer& a, Peer& b) {
   for (int round = 0; round < 200; ++round) {
     int const before = errors;
     bool moved = false;
-    for (auto [from, to] : {std::pair(&a, &b), std::pair(&b, &a)}) {
+    for (auto const& [sender, receiver] : {std::pair(&a, &b), std::pair(&b, &a)}) {
+      Kyn::Peer* const from = sender;
+      Kyn::Peer* const to = receiver;
       ReplTest::Bytes bytes;
       attempt([&] {
         std::span<std::byte const> const pending = from->pending();
