@@ -362,12 +362,12 @@ void peerText(State& state) {
 }
 
 // Draining dirty members after a stall: every member of a Config changes while the host takes
-// no bytes, so each change waits as a key in the record; then the host takes the bytes flush
-// by flush. Within that one drain: the cost per byte of the last quarter of the flushes over
+// no bytes, so each change waits as a key in the flow-out record; then the host takes the bytes
+// flush by flush. Within that one drain: the cost per byte of the last quarter of the flushes over
 // that of the first quarter, so that a flush whose walk grew with the keys already drained
 // shows, and the cache does not (both quarters walk the same tables). Neither counts the
 // first flush, which hands over the bytes written before the stall, nor the last, which
-// ends the record and gives its tables back.
+// ends the flow-out record and gives its tables back.
 struct DrainFigure {
   double earlyPerByte = 0;
   double latePerByte = 0;

@@ -14,17 +14,19 @@
 //                             writers with their gates, the flush, the collection resends,
 //                             the child references, the entity introduction, the incoming
 //                             handler and the transactions
-//   Kyn::AttrLogFlowOut<E>    the adapter's flow-out record: one dirty bit per replicated
-//                             attribute (has-synced for a keyed collection) and one map of
-//                             dirty keys per keyed collection
+//   Kyn::AttrLogFlowOut<E>    the adapter's flow-out record (a flow, in the code), the part
+//                             written once: one map of dirty keys per keyed collection
+//   Kyn::DirtyBitSet<E>       the flow-out record's dirty bits, one per replicated attribute
+//                             (has-synced for a keyed collection); FlowOut::KynDirtyBitSet0
+//                             adds the named setters
 //   Kyn::AttrLogForwarder<E, Adapter>
 //                             the reactor that the adapter registers with its entity, at
 //                             the head of its list: it turns each reaction into a call of
 //                             the adapter's writer of the same name
 //
 // The named members of the concrete classes (onEnabled(), onPortConfig(key),
-// kynHandlePortConfigSerializeColl(), kynIsEnabledDirtyIs(bool), ...) are one-line
-// forwards to the templates.
+// kynHandlePortConfigSerializeColl(), KynDirtyBitSet0::kynIsEnabledDirtyIs(bool),
+// kynIsPortConfigDirtyIs(key, flag), ...) are one-line forwards to the templates.
 #pragma once
 
 #include <OstraVorn/framework/AttrLogInterface.h>
@@ -79,11 +81,19 @@ constexpr unsigned replicatedCount() {
   return count;
 }
 
+// An entry of a dirty-key map: the key of a member whose change is still to be written, and a
+// flag that only the removal answers; its presence alone is what counts.
+template <class A>
+class DirtyKeyEntry final : public MapMember<typename A::Key, bool> {
+ public:
+  using MapMember<typename A::Key, bool>::MapMember;
+};
+
 // The keys of a keyed collection whose change is still to be written, and where the flush's
 // last walk over them stopped: the next walk goes on from there, so that draining many keys
 // over many flushes never starts over at the table's first bucket.
 template <class A>
-class DirtyKeys final : public HashMap<MapMember<typename A::Key, bool>, typename A::Key, bool> {
+class DirtyKeys final : public HashMap<DirtyKeyEntry<A>, typename A::Key, bool> {
  public:
   std::optional<typename A::Key> const& resumeKey() const noexcept { return resumeKey_; }
   void resumeKeyIs(std::optional<typename A::Key> key) noexcept { resumeKey_ = std::move(key); }
@@ -111,27 +121,54 @@ struct DirtyKeyMaps<TypeList<A, Rest...>> {
 };
 }  // namespace detail
 
+// The dirty-bit set of a flow-out record: bit n belongs to the n-th replicated attribute in
+// id order, counting from 1 (bit 0 is never used). For a plain or child attribute a set bit
+// says that it changed and is still to be written (dirty); for a keyed collection, that the
+// whole collection has been written since the flow-out record was made (has synced). The
+// flow-out record's class derives from it the named setter of each bit.
 template <class E>
-class AttrLogFlowOut : public NboAttrLog::FlowOut {
+class DirtyBitSet {
  public:
-  static constexpr unsigned bitWords = replicatedCount<E>() / 32 + 1;
-  using DirtyBitSet = std::array<std::uint32_t, bitWords>;
+  static constexpr unsigned wordCount = replicatedCount<E>() / 32 + 1;
 
   // Dirty exactly the attributes from `start` on, synced exactly the collections before it,
   // comparing as unsigned numbers.
-  AttrLogFlowOut(Ptr<NboAttrLog::Out> const& out, Ptr<Entity::KynNboAttrLogSa> const& adapter,
-                 ConnectDesc const& connection, bool flag, AttributeId start);
+  explicit DirtyBitSet(AttributeId start) noexcept;
 
-  // The base's answer, any dirty bit, any dirty key, or any collection not yet synced.
-  bool hasDirtyAttributes() const override;
-
-  DirtyBitSet& kynDirtyBitSet0() noexcept { return bits_; }
-  DirtyBitSet const& kynDirtyBitSet0() const noexcept { return bits_; }
-  // The attribute's bit: dirty for a plain or child attribute, has-synced for a collection.
   template <class A>
   bool bit() const noexcept;
   template <class A>
   void bitIs(bool on) noexcept;
+  // Whether a dirty bit is set or a collection is not yet synced.
+  bool owesAttribute() const noexcept;
+  // The n-th 32-bit word, bit 1 in word 0 first.
+  std::uint32_t word(unsigned n) const noexcept { return words_[n]; }
+
+ private:
+  std::array<std::uint32_t, wordCount> words_{};
+};
+
+// The flow-out record's part that is written once for every entity: the dirty-key maps and
+// their operations. The dirty-bit set lies in the concrete class, which names its setters.
+template <class E>
+class AttrLogFlowOut : public NboAttrLog::FlowOut {
+ public:
+  AttrLogFlowOut(Ptr<NboAttrLog::Out> const& out, Ptr<Entity::KynNboAttrLogSa> const& adapter,
+                 ConnectDesc const& connection, bool flag, AttributeId start)
+      : NboAttrLog::FlowOut(out, adapter, connection, flag, start) {}
+
+  // The base's answer, any dirty bit, any dirty key, or any collection not yet synced.
+  bool hasDirtyAttributes() const override;
+
+  // The attribute's bit: dirty for a plain or child attribute, has-synced for a collection.
+  template <class A>
+  bool bit() const noexcept {
+    return bits().template bit<A>();
+  }
+  template <class A>
+  void bitIs(bool on) noexcept {
+    bits().template bitIs<A>(on);
+  }
 
   template <class A>
   DirtyKeys<A>& dirtyKeys() noexcept {
@@ -146,7 +183,7 @@ class AttrLogFlowOut : public NboAttrLog::FlowOut {
   void dirtyKeyIs(typename A::Key const& key, bool flag);
   // newKynIs*Dirty(key, flag): a new entry for a key that is not present.
   template <class A>
-  Ptr<MapMember<typename A::Key, bool>> newDirtyKey(typename A::Key const& key, bool flag);
+  Ptr<DirtyKeyEntry<A>> newDirtyKey(typename A::Key const& key, bool flag);
   // kynIs*DirtyDel(key): removes the key's entry and answers its flag; false when absent.
   template <class A>
   bool dirtyKeyDel(typename A::Key const& key);
@@ -156,7 +193,10 @@ class AttrLogFlowOut : public NboAttrLog::FlowOut {
   bool dirtyKeyDel(typename DirtyKeys<A>::Iterator& at);
 
  private:
-  DirtyBitSet bits_{};
+  // The concrete flow-out record's dirty-bit set (every flow-out record of E is one).
+  DirtyBitSet<E>& bits() noexcept;
+  DirtyBitSet<E> const& bits() const noexcept;
+
   typename detail::DirtyKeyMaps<typename E::KynAttributeList>::type maps_;
 };
 
@@ -165,14 +205,18 @@ template <class E, class Adapter>
 class AttrLogForwarder : public E::Notifiee {
  public:
   // Bound to the entity as a weak notifier, registered (at the head of the list, its
-  // reactor being the adapter), notification on.
-  AttrLogForwarder(Ptr<E> const& entity, Adapter* adapter);
+  // reactor being the adapter), notification on. The forwarder keeps the adapter as a
+  // plain pointer, taking no reference.
+  AttrLogForwarder(Ptr<E> const& entity, Ptr<Adapter> const& adapter);
+  // A new forwarder with notification on, as a Ptr<Adapter::KynNboAttrLogSaAdapter_>; the
+  // adapter's constructor is the one caller.
+  static auto KynNboAttrLogSaAdapter_Is(Ptr<E> const& entity, Ptr<Adapter> const& adapter);
 
   Ptr<PtrInterface::NotifieeConst> kynReactor() const override;
   PtrInterface::NotifieeConst* kynRawReactor() const override { return adapter_; }
   Ptr<Adapter> kynReactorAdapter() const { return Ptr<Adapter>(adapter_); }
   // Plain: the forwarder takes no reference on its adapter.
-  void kynReactorAdapterIs(Adapter* adapter) noexcept { adapter_ = adapter; }
+  void kynReactorAdapterIs(Ptr<Adapter> const& adapter) noexcept { adapter_ = adapter.ptr(); }
 
   void hasNotificationActiveIs(bool active) override;
   virtual void kynDoZombieReactors(bool marked);
@@ -210,9 +254,9 @@ class AttrLogAdapter : public Entity::KynNboAttrLogSa {
  public:
   using EntityType = E;
   // The concrete classes, complete only once the adapter's members are instantiated: the
-  // record made is a Self::FlowOut and the forwarder a Self::KynNboAttrLogSaAdapter_.
+  // flow-out record made is a Self::FlowOut and the forwarder a Self::KynNboAttrLogSaAdapter_.
   using Self = typename E::KynNboAttrLogSa;
-  using Record = AttrLogFlowOut<E>;
+  using FlowRecord = AttrLogFlowOut<E>;
   using Forwarder = AttrLogForwarder<E, Self>;
 
   AttrLogAdapter(Kyn_BitSet bits, Ptr<E> const& entity, std::uint32_t number,
@@ -232,8 +276,9 @@ class AttrLogAdapter : public Entity::KynNboAttrLogSa {
   // The flow-out record.
   Ptr<NboAttrLog::FlowOut> flowOutIs(Ptr<NboAttrLog::Out> const& out, ConnectDesc const& connection,
                                      bool flag, AttributeId start) override;
-  Ptr<Record> flowOut() const noexcept;
-  void freeResyncState(Ptr<NboAttrLog::FlowOut> const& record) override;
+  // The current flow-out record, a Ptr<Self::FlowOut>; null without one.
+  auto flowOut() const noexcept;
+  void freeResyncState(Ptr<NboAttrLog::FlowOut> const& flow) override;
 
   // The flush, in attribute-id order.
   AttributeId handleAttrFlowOut(AttributeId id) override;
@@ -303,17 +348,17 @@ class AttrLogAdapter : public Entity::KynNboAttrLogSa {
   struct FlushStep {
     AttributeId id;
     bool keyed;
-    bool (AttrLogAdapter::*write)(Record& record);
+    bool (AttrLogAdapter::*write)(FlowRecord& flow);
   };
   // The replicated attributes in id order.
   static constexpr auto flushSteps();
-  // Clears the pause bit and sends the aborts that the record owes.
-  void flushBegin(Record& record);
+  // Clears the pause bit and sends the aborts that the flow-out record owes.
+  void flushBegin(FlowRecord& flow);
   FlushStart flushStart(AttributeId id);
   // Walks from an attribute of the table; answers where the next call resumes, 0 when done.
-  AttributeId flushWalk(Record& record, AttributeId start);
+  AttributeId flushWalk(FlowRecord& flow, AttributeId start);
   template <class A>
-  bool flushAttribute(Record& record);
+  bool flushAttribute(FlowRecord& flow);
 
   // The child writer's steps. The child bits are those that a child's adapter is given.
   // Binds the child of a reference that the other end sent to the adapter it names.
@@ -394,17 +439,28 @@ class AttrLogAdapter : public Entity::KynNboAttrLogSa {
 #define KYN_ADAPTER_FORWARDS_View(id, name, Name, Type, Key, def)
 #define KYN_ADAPTER_FORWARDS_Constant(id, name, Name, Type, Key, def)
 
-// The record's named bit setters and dirty-key operations.
-#define KYN_RECORD_MEMBERS(kind, ...) KYN_DISPATCH(KYN_RECORD_MEMBERS, kind, __VA_ARGS__)
-#define KYN_RECORD_MEMBERS_Plain(id, name, Name, Type, Key, def)                                   \
+// The dirty-bit set's named setters: kynIs*Attr*DirtyIs for a plain or child attribute,
+// kyn*Attr*HasSyncedIs for a keyed collection.
+#define KYN_DIRTY_BIT_SETTERS(kind, ...) KYN_DISPATCH(KYN_DIRTY_BIT_SETTERS, kind, __VA_ARGS__)
+#define KYN_DIRTY_BIT_SETTERS_Plain(id, name, Name, Type, Key, def)                                \
   void kynIs##Name##DirtyIs(bool on) noexcept { this->template bitIs<KynEntity::Name##Attr>(on); }
-#define KYN_RECORD_MEMBERS_Child KYN_RECORD_MEMBERS_Plain
-#define KYN_RECORD_MEMBERS_Keyed(Name, Key)                                                        \
-  void kyn##Name##HasSyncedIs(bool on) noexcept {                                                  \
-    this->template bitIs<KynEntity::Name##Attr>(on);                                               \
-  }                                                                                                \
+#define KYN_DIRTY_BIT_SETTERS_Child KYN_DIRTY_BIT_SETTERS_Plain
+#define KYN_DIRTY_BIT_SETTERS_Keyed(Name)                                                          \
+  void kyn##Name##HasSyncedIs(bool on) noexcept { this->template bitIs<KynEntity::Name##Attr>(on); }
+#define KYN_DIRTY_BIT_SETTERS_Collection(id, name, Name, Type, Key, def)                           \
+  KYN_DIRTY_BIT_SETTERS_Keyed(Name)
+#define KYN_DIRTY_BIT_SETTERS_Map(id, name, Name, Type, Key, def) KYN_DIRTY_BIT_SETTERS_Keyed(Name)
+#define KYN_DIRTY_BIT_SETTERS_View(id, name, Name, Type, Key, def)
+#define KYN_DIRTY_BIT_SETTERS_Constant(id, name, Name, Type, Key, def)
+
+// The flow-out record's dirty-key entry classes and operations, one set per keyed collection.
+#define KYN_DIRTY_KEY_MEMBERS(kind, ...) KYN_DISPATCH(KYN_DIRTY_KEY_MEMBERS, kind, __VA_ARGS__)
+#define KYN_DIRTY_KEY_MEMBERS_Plain(id, name, Name, Type, Key, def)
+#define KYN_DIRTY_KEY_MEMBERS_Child(id, name, Name, Type, Key, def)
+#define KYN_DIRTY_KEY_MEMBERS_Keyed(Name, Key)                                                     \
+  using KynKynIs##Name##Dirty = ::Kyn::DirtyKeyEntry<KynEntity::Name##Attr>;                       \
   /* NOLINTNEXTLINE(performance-unnecessary-value-param) */                                        \
-  auto newKynIs##Name##Dirty(Key key, bool flag) {                                                 \
+  ::Kyn::Ptr<KynKynIs##Name##Dirty> newKynIs##Name##Dirty(Key key, bool flag) {                    \
     return this->template newDirtyKey<KynEntity::Name##Attr>(key, flag);                           \
   }                                                                                                \
   /* NOLINTNEXTLINE(performance-unnecessary-value-param) */                                        \
@@ -418,11 +474,12 @@ class AttrLogAdapter : public Entity::KynNboAttrLogSa {
   bool kynIs##Name##DirtyDel(typename ::Kyn::DirtyKeys<KynEntity::Name##Attr>::Iterator& at) {     \
     return this->template dirtyKeyDel<KynEntity::Name##Attr>(at);                                  \
   }
-#define KYN_RECORD_MEMBERS_Collection(id, name, Name, Type, Key, def)                              \
-  KYN_RECORD_MEMBERS_Keyed(Name, Key)
-#define KYN_RECORD_MEMBERS_Map(id, name, Name, Type, Key, def) KYN_RECORD_MEMBERS_Keyed(Name, Key)
-#define KYN_RECORD_MEMBERS_View(id, name, Name, Type, Key, def)
-#define KYN_RECORD_MEMBERS_Constant(id, name, Name, Type, Key, def)
+#define KYN_DIRTY_KEY_MEMBERS_Collection(id, name, Name, Type, Key, def)                           \
+  KYN_DIRTY_KEY_MEMBERS_Keyed(Name, Key)
+#define KYN_DIRTY_KEY_MEMBERS_Map(id, name, Name, Type, Key, def)                                  \
+  KYN_DIRTY_KEY_MEMBERS_Keyed(Name, Key)
+#define KYN_DIRTY_KEY_MEMBERS_View(id, name, Name, Type, Key, def)
+#define KYN_DIRTY_KEY_MEMBERS_Constant(id, name, Name, Type, Key, def)
 
 // At namespace scope, after the entity class.
 #define KYN_ATTR_LOG_ADAPTER(Self, TABLE)                                                          \
@@ -434,8 +491,23 @@ class AttrLogAdapter : public Entity::KynNboAttrLogSa {
                                                                                                    \
     class FlowOut final : public ::Kyn::AttrLogFlowOut<Self> {                                     \
      public:                                                                                       \
-      using AttrLogFlowOut::AttrLogFlowOut;                                                        \
-      TABLE(KYN_RECORD_MEMBERS)                                                                    \
+      class KynDirtyBitSet0 final : public ::Kyn::DirtyBitSet<Self> {                              \
+       public:                                                                                     \
+        using DirtyBitSet::DirtyBitSet;                                                            \
+        TABLE(KYN_DIRTY_BIT_SETTERS)                                                               \
+      };                                                                                           \
+                                                                                                   \
+      FlowOut(::Kyn::Ptr<::Kyn::NboAttrLog::Out> const& out,                                       \
+              ::Kyn::Ptr<::Kyn::Entity::KynNboAttrLogSa> const& adapter,                           \
+              ::Kyn::ConnectDesc const& connection, bool flag, ::Kyn::AttributeId start)           \
+          : AttrLogFlowOut(out, adapter, connection, flag, start), kynDirtyBitSet0_(start) {}      \
+                                                                                                   \
+      KynDirtyBitSet0& kynDirtyBitSet0() noexcept { return kynDirtyBitSet0_; }                     \
+      KynDirtyBitSet0 const& kynDirtyBitSet0() const noexcept { return kynDirtyBitSet0_; }         \
+      TABLE(KYN_DIRTY_KEY_MEMBERS)                                                                 \
+                                                                                                   \
+     private:                                                                                      \
+      KynDirtyBitSet0 kynDirtyBitSet0_;                                                            \
     };                                                                                             \
     class KynNboAttrLogSaAdapter_ final : public ::Kyn::AttrLogForwarder<Self, KynAdapter> {       \
      public:                                                                                       \

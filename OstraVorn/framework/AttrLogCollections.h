@@ -1,14 +1,14 @@
 // The keyed collections on the attribute log: the keyed reaction, the member writer and the
 // resend of every keyed collection of every entity, one template each.
 //
-// A member change goes out as one message at once, or leaves its key in the record's map of
-// dirty keys for the flush. The flush's resend writes a collection whole between a begin
-// and an end marker while it has not been written whole in this flow (its has-synced bit is
-// clear), pausing at a bookmarked key when the output is full; then the dirty keys.
+// A member change goes out as one message at once, or leaves its key in the flow-out record's map
+// of dirty keys for the flush. The flush's resend writes a collection whole between a begin and an
+// end marker while it has not been written whole in this flow (its has-synced bit is clear),
+// pausing at a bookmarked key when the output is full; then the dirty keys.
 //
 // The maps whose values are strings (isPiecedString) write a value in pieces, one message a
 // piece, as far as the output has room, and keep the unfinished position and its key in
-// the record for the next flush; their resend first goes on with that string, and holds
+// the flow-out record for the next flush; their resend first goes on with that string, and holds
 // the end marker back while the last member's string is unfinished. A change of a member
 // whose string is half sent makes the flush send an abort marker first and start again.
 //
@@ -20,7 +20,7 @@
 // one whose string goes in pieces, and CollectionResend is the flush's resend.
 //
 //   removal of a member      header(-id), token 1, the key, token 3
-//   set of a member          header(id), token 1, the record (it holds its key), or the key
+//   set of a member          header(id), token 1, the value record (it holds its key), or the key
 //                            and the value; a string value as one or more pieces, each a
 //                            message of its own with the key repeated, token 3
 //
@@ -78,18 +78,18 @@ inline NboAttrLog::MsgHeader memberHeader(EntityId const& entity, AttributeId id
   return NboAttrLog::MsgHeader{entity, id, 1, 0, 0, 0};
 }
 
-// The record's saved string position, or null; it stays held.
-inline String8::IteratorConst* savedPosition(NboAttrLog::FlowOut const& record) noexcept {
-  auto* const box = static_cast<NboAttrLog::FlowBox<String8::IteratorConst>*>(record.valueIter());
+// The flow-out record's saved string position, or null; it stays held.
+inline String8::IteratorConst* savedPosition(NboAttrLog::FlowOut const& flow) noexcept {
+  auto* const box = static_cast<NboAttrLog::FlowBox<String8::IteratorConst>*>(flow.valueIter());
   return box == nullptr ? nullptr : &box->value;
 }
 
-inline bool dataBit(NboAttrLog::FlowOut const& record, std::uint8_t bit) noexcept {
-  return (record.dataBits() & bit) != 0;
+inline bool dataBit(NboAttrLog::FlowOut const& flow, std::uint8_t bit) noexcept {
+  return (flow.dataBits() & bit) != 0;
 }
-inline void dataBitIs(NboAttrLog::FlowOut& record, std::uint8_t bit, bool on) {
-  record.kynDataBitsIs(
-      static_cast<std::uint8_t>(on ? record.dataBits() | bit : record.dataBits() & ~bit));
+inline void dataBitIs(NboAttrLog::FlowOut& flow, std::uint8_t bit, bool on) {
+  flow.kynDataBitsIs(
+      static_cast<std::uint8_t>(on ? flow.dataBits() | bit : flow.dataBits() & ~bit));
 }
 
 }  // namespace detail
@@ -143,11 +143,11 @@ void writeMemberRemoval(AttrLogAdapter<E> const& adapter, Ptr<NboAttrLog::Out> c
 template <class E, class A>
 bool writeWholeMember(AttrLogAdapter<E> const& adapter, AttrLogGates<E>& gates,
                       typename A::Key const& key, typename A::Value const& value, bool deleted) {
-  bool const now = gates.sendNow([&](AttrLogFlowOut<E>& record, bool noted) {
+  bool const now = gates.sendNow([&](AttrLogFlowOut<E>& flow, bool noted) {
     if (noted) {
-      record.template dirtyKeyIs<A>(key, true);
+      flow.template dirtyKeyIs<A>(key, true);
     } else {
-      record.template dirtyKeyDel<A>(key);
+      flow.template dirtyKeyDel<A>(key);
     }
   });
   if (!now) {
@@ -168,16 +168,16 @@ bool writeWholeMember(AttrLogAdapter<E> const& adapter, AttrLogGates<E>& gates,
 }
 
 // The writer of one member of a map whose strings travel in pieces, past the gates. Without
-// a record (scheduled sending) a removal, or a set's first piece, goes at once only with
-// headroom; the rest waits in a record that the demultiplexer makes. With a record, inside
-// a flush, a removal goes at once and a string piece by piece while the flow goes on;
-// outside one, only what the runtime allows and the room takes goes at once, the rest waits
-// as a dirty key. The answer: true when the member's message is complete, false when
-// something of it is left.
+// a flow-out record (scheduled sending) a removal, or a set's first piece, goes at once only with
+// headroom; the rest waits in a flow-out record that the demultiplexer makes. With a flow-out
+// record, inside a flush, a removal goes at once and a string piece by piece while the flow goes
+// on; outside one, only what the runtime allows and the room takes goes at once, the rest waits as
+// a dirty key. The answer: true when the member's message is complete, false when something of it
+// is left.
 template <class E, class A>
 class PiecedMemberWriter {
   using Key = typename A::Key;
-  using Record = AttrLogFlowOut<E>;
+  using FlowRecord = AttrLogFlowOut<E>;
   using Sizes = PiecedSizes<Key>;
   using Position = String8::IteratorConst;
 
@@ -195,27 +195,27 @@ class PiecedMemberWriter {
 
   bool write() {
     if (adapter_.flag(AttrLogFlag::scheduledSending)) {
-      return deleted_ ? removalWithoutRecord() : setWithoutRecord();
+      return deleted_ ? removalWithoutFlow() : setWithoutFlow();
     }
-    Ptr<Record> const record = adapter_.flowOut();
-    if (!record) {
+    Ptr<FlowRecord> const flow = adapter_.flowOut();
+    if (!flow) {
       throwInternalException("an adapter sends unscheduled without a flow-out record");
     }
-    return inFlush_ ? writeInFlush(record) : writeOutsideFlush(record);
+    return inFlush_ ? writeInFlush(flow) : writeOutsideFlush(flow);
   }
 
  private:
-  bool removalWithoutRecord() {
+  bool removalWithoutFlow() {
     if (!isShort() || inFlush_) {
       writeMemberRemoval<E, A>(adapter_, out_, key_);
       return true;
     }
-    static_cast<void>(deferToNewRecord());
+    static_cast<void>(deferToNewFlow());
     return false;
   }
 
-  // At most the first piece goes at once; the rest waits in a record for the flush.
-  bool setWithoutRecord() {
+  // At most the first piece goes at once; the rest waits in a flow-out record for the flush.
+  bool setWithoutFlow() {
     Position position(value_, 0);
     if (room_ >= Sizes::headroom) {
       writePiece(position);
@@ -223,7 +223,7 @@ class PiecedMemberWriter {
         return true;
       }
     }
-    if (Ptr<Record> const fresh = deferToNewRecord()) {
+    if (Ptr<FlowRecord> const fresh = deferToNewFlow()) {
       fresh->outstandingKeysIs(1);
       NboAttrLog::kynFlowOutValueEnq(fresh, position);
       NboAttrLog::kynFlowOutValueKeyEnq(fresh, key_);
@@ -231,40 +231,40 @@ class PiecedMemberWriter {
     return false;
   }
 
-  bool writeInFlush(Ptr<Record> const& record) {
-    if (NboAttrLog::kynFlowOutValueKey<Key>(record) != nullptr) {
+  bool writeInFlush(Ptr<FlowRecord> const& flow) {
+    if (NboAttrLog::kynFlowOutValueKey<Key>(flow) != nullptr) {
       // Another string is half sent. Only the resend, which takes its key out first, goes on
       // with it, and nothing may come between its pieces.
-      record->template dirtyKeyIs<A>(key_, true);
+      flow->template dirtyKeyIs<A>(key_, true);
       return false;
     }
     if (deleted_) {
       writeMemberRemoval<E, A>(adapter_, out_, key_);
       return true;
     }
-    if (record->valueIter() != nullptr) {
-      Position const saved = NboAttrLog::kynFlowOutValueDeq(record);
-      return writePieces(record, saved, saved.position() != 0);
+    if (flow->valueIter() != nullptr) {
+      Position const saved = NboAttrLog::kynFlowOutValueDeq(flow);
+      return writePieces(flow, saved, saved.position() != 0);
     }
-    return writePieces(record, Position(value_, 0), false);
+    return writePieces(flow, Position(value_, 0), false);
   }
 
-  bool writeOutsideFlush(Ptr<Record> const& record) {
-    Key const* const savedKey = NboAttrLog::kynFlowOutValueKey<Key>(record);
-    if (record->attrId() == A::id && savedKey != nullptr && *savedKey == key_) {
-      restartUnfinished(record);
+  bool writeOutsideFlush(Ptr<FlowRecord> const& flow) {
+    Key const* const savedKey = NboAttrLog::kynFlowOutValueKey<Key>(flow);
+    if (flow->attrId() == A::id && savedKey != nullptr && *savedKey == key_) {
+      restartUnfinished(flow);
       return false;
     }
     if (!adapter_.prepareImmediateTransmission(A::id, false) || isShort() || tooBig() ||
         savedKey != nullptr) {
-      record->template dirtyKeyIs<A>(key_, true);
+      flow->template dirtyKeyIs<A>(key_, true);
       return false;
     }
     if (deleted_) {
       writeMemberRemoval<E, A>(adapter_, out_, key_);
       return true;
     }
-    return writePieces(record, Position(value_, 0), false);
+    return writePieces(flow, Position(value_, 0), false);
   }
 
   // This member's string is unfinished. Once a piece of it has left, the flush owes the other
@@ -272,34 +272,34 @@ class PiecedMemberWriter {
   // so that changes repeated behind a stalled peer allocate nothing. For a removal the
   // string's state is dropped and the key left dirty, so that the flush sends the removal and
   // the other end keeps no member.
-  void restartUnfinished(Ptr<Record> const& record) {
-    Position* const saved = savedPosition(*record);
+  void restartUnfinished(Ptr<FlowRecord> const& flow) {
+    Position* const saved = savedPosition(*flow);
     if (saved != nullptr && saved->position() != 0) {
-      record->pendingAbortIs(A::id, true);
+      flow->pendingAbortIs(A::id, true);
     }
     if (deleted_) {
-      static_cast<void>(NboAttrLog::kynFlowOutValueDeq(record));
-      static_cast<void>(NboAttrLog::kynFlowOutValueKeyDeq<Key>(record));
-      record->template dirtyKeyIs<A>(key_, true);
+      static_cast<void>(NboAttrLog::kynFlowOutValueDeq(flow));
+      static_cast<void>(NboAttrLog::kynFlowOutValueKeyDeq<Key>(flow));
+      flow->template dirtyKeyIs<A>(key_, true);
     } else if (saved != nullptr) {
       *saved = Position(value_, 0);
     } else {
-      NboAttrLog::kynFlowOutValueEnq(record, Position(value_, 0));
+      NboAttrLog::kynFlowOutValueEnq(flow, Position(value_, 0));
     }
   }
 
   // Piece after piece while the flow goes on and a piece has room; the position reached is
   // saved for the next flush. A write not yet started sends one piece even at the end: an
   // empty string is a message.
-  bool writePieces(Ptr<Record> const& record, Position position, bool started) {
+  bool writePieces(Ptr<FlowRecord> const& flow, Position position, bool started) {
     std::uint64_t const pieceBytes =
         std::min<std::uint64_t>(messageBytes_, NboAttrLog::Out::maxMessageSize());
     while (!(started && position.eot())) {
       if ((inFlush_ && !adapter_.continueFlowOut()) || pieceBytes > room_) {
-        NboAttrLog::kynFlowOutValueEnq(record, position);
-        NboAttrLog::kynFlowOutValueKeyEnq(record, key_);
+        NboAttrLog::kynFlowOutValueEnq(flow, position);
+        NboAttrLog::kynFlowOutValueKeyEnq(flow, key_);
         if (!inFlush_) {
-          record->template dirtyKeyIs<A>(key_, true);
+          flow->template dirtyKeyIs<A>(key_, true);
         }
         return false;
       }
@@ -323,14 +323,14 @@ class PiecedMemberWriter {
     position = next;
   }
 
-  // Defers through a record that the demultiplexer makes; without one nothing is marked.
-  Ptr<Record> deferToNewRecord() {
+  // Defers through a flow-out record that the demultiplexer makes; without one nothing is marked.
+  Ptr<FlowRecord> deferToNewFlow() {
     NboAttrLog::Demuxer* const demuxer = adapter_.streamDemuxer();
     if (demuxer == nullptr) {
       throwInternalException("an adapter defers a change without a demultiplexer");
     }
     demuxer->createFlowOut(Ptr<StreamAdapter>(&adapter_), noConnection(), false, deferredFlowStart);
-    Ptr<Record> fresh = adapter_.flowOut();
+    Ptr<FlowRecord> fresh = adapter_.flowOut();
     if (fresh) {
       fresh->attrIdIs(A::id);
       fresh->template dirtyKeyIs<A>(key_, true);
@@ -358,7 +358,7 @@ class PiecedMemberWriter {
 template <class E, class A>
 class CollectionResend {
   using Key = typename A::Key;
-  using Record = AttrLogFlowOut<E>;
+  using FlowRecord = AttrLogFlowOut<E>;
   using Walk = typename std::remove_cvref_t<decltype(std::declval<E&>().*A::field)>::IteratorConst;
   using KeyWalk = typename DirtyKeys<A>::Iterator;
   using Type = NboAttrLog::AttrTransactionType;
@@ -368,21 +368,21 @@ class CollectionResend {
   CollectionResend(AttrLogAdapter<E>& adapter, E& entity) : adapter_(adapter), entity_(entity) {}
 
   bool run() {
-    Ptr<Record> const record = adapter_.flowOut();
-    if (!record) {
-      return withoutRecord();
+    Ptr<FlowRecord> const flow = adapter_.flowOut();
+    if (!flow) {
+      return withoutFlow();
     }
     if constexpr (isPiecedString<A>) {
-      if (!continueUnfinished(record)) {
+      if (!continueUnfinished(flow)) {
         return false;
       }
     }
-    if (!dataBit(*record, FlowOut::endHeldBit) && !record->template bit<A>()) {
-      if (std::optional<bool> const stopped = wholeResend(record)) {
+    if (!dataBit(*flow, FlowOut::endHeldBit) && !flow->template bit<A>()) {
+      if (std::optional<bool> const stopped = wholeResend(flow)) {
         return *stopped;
       }
     }
-    return dirtyKeys(record);
+    return dirtyKeys(flow);
   }
 
  private:
@@ -391,36 +391,37 @@ class CollectionResend {
     return adapter_.template serializeSing<A>(key, value, deleted);
   }
 
-  // Writes a member of the record's walk. A member that no message can carry is refused
+  // Writes a member of the flow-out record's walk. A member that no message can carry is refused
   // once: its key leaves the dirty keys, `stepPast` moves the walk beyond it, and the error
   // goes on to the owner of the log. Nothing else is caught: a failed allocation, say,
   // leaves the member owed.
   template <class Write, class StepPast>
-  bool refusingOnce(Record& record, Key const& key, Write const& write, StepPast const& stepPast) {
+  bool refusingOnce(FlowRecord& flow, Key const& key, Write const& write,
+                    StepPast const& stepPast) {
     try {
       return write();
     } catch (RangeException const&) {
-      record.template dirtyKeyDel<A>(key);
+      flow.template dirtyKeyDel<A>(key);
       stepPast();
       throw;
     }
   }
 
   // Not in a flow: every member once, no markers.
-  bool withoutRecord() {
+  bool withoutFlow() {
     for (Walk at(&table()); at; at.advance()) {
       Key const key = at->key();
       bool const done = write(key, at->value(), false);
       if constexpr (isPiecedString<A>) {
         if (!done) {
-          if (Ptr<Record> const now = adapter_.flowOut()) {
+          if (Ptr<FlowRecord> const now = adapter_.flowOut()) {
             now->template dirtyKeyIs<A>(key, true);
           }
         }
       }
     }
     if constexpr (isPiecedString<A>) {
-      if (Ptr<Record> const now = adapter_.flowOut()) {
+      if (Ptr<FlowRecord> const now = adapter_.flowOut()) {
         return dirtyKeys(now);
       }
     }
@@ -428,55 +429,55 @@ class CollectionResend {
   }
 
   // A string half sent goes on first; false while it is still unfinished.
-  bool continueUnfinished(Ptr<Record> const& record) {
-    if (record->attrId() != A::id || record->valueIterKey() == nullptr) {
+  bool continueUnfinished(Ptr<FlowRecord> const& flow) {
+    if (flow->attrId() != A::id || flow->valueIterKey() == nullptr) {
       return true;
     }
-    Key const key = NboAttrLog::kynFlowOutValueKeyDeq<Key>(record);
+    Key const key = NboAttrLog::kynFlowOutValueKeyDeq<Key>(flow);
     bool const done = refusingOnce(
-        *record, key, [&] { return write(key, String8(), false); }, [] {});
+        *flow, key, [&] { return write(key, String8(), false); }, [] {});
     if (!done) {
-      record->template dirtyKeyIs<A>(key, true);
+      flow->template dirtyKeyIs<A>(key, true);
       return false;
     }
-    record->template dirtyKeyDel<A>(key);
+    flow->template dirtyKeyDel<A>(key);
     return true;
   }
 
   // Every member in table order after a begin marker, or from the bookmark where the last
   // flush stopped. An answer when the resend stops here; none when the dirty keys follow.
-  std::optional<bool> wholeResend(Ptr<Record> const& record) {
+  std::optional<bool> wholeResend(Ptr<FlowRecord> const& flow) {
     Walk at;
-    if (record->bookmark() == nullptr) {
+    if (flow->bookmark() == nullptr) {
       adapter_.sendTransactionMarker(A::id, Type::begin, 0);
       at = Walk(&table());
     } else {
-      at = Walk(&table(), NboAttrLog::kynFlowOutBookmarkDeq<Key>(record));
+      at = Walk(&table(), NboAttrLog::kynFlowOutBookmarkDeq<Key>(flow));
     }
     while (at) {
       Key const key = at->key();
       bool const done = refusingOnce(
-          *record, key, [&] { return write(key, at->value(), false); },
-          [&] { stepPastRefused(record, at); });
-      bool const paused = dataBit(*record, FlowOut::pauseBit);
+          *flow, key, [&] { return write(key, at->value(), false); },
+          [&] { stepPastRefused(flow, at); });
+      bool const paused = dataBit(*flow, FlowOut::pauseBit);
       if (isPiecedString<A> ? done : !paused) {
-        record->template dirtyKeyDel<A>(key);
+        flow->template dirtyKeyDel<A>(key);
       } else if (isPiecedString<A>) {
-        record->template dirtyKeyIs<A>(key, true);
+        flow->template dirtyKeyIs<A>(key, true);
       }
       if (paused) {
         // The member is written again when the resend resumes.
-        NboAttrLog::kynFlowOutBookmarkEnq(record, key);
+        NboAttrLog::kynFlowOutBookmarkEnq(flow, key);
         return false;
       }
       bool const stop = !adapter_.continueFlowOut();
       at.advance();
       if (at && stop) {
-        NboAttrLog::kynFlowOutBookmarkEnq(record, at->key());
+        NboAttrLog::kynFlowOutBookmarkEnq(flow, at->key());
         return false;
       }
       if (!at) {
-        return afterTheLastMember(record, key, stop);
+        return afterTheLastMember(flow, key, stop);
       }
     }
     return std::nullopt;
@@ -484,80 +485,80 @@ class CollectionResend {
 
   // The end marker waits while the last member's string is unfinished; a flow that stops
   // after the last member ends the resend at once.
-  std::optional<bool> afterTheLastMember(Ptr<Record> const& record, Key const& last, bool stop) {
-    if (isPiecedString<A> && record->valueIterKey() != nullptr) {
-      record->template dirtyKeyIs<A>(last, true);
-      dataBitIs(*record, FlowOut::endHeldBit, true);
+  std::optional<bool> afterTheLastMember(Ptr<FlowRecord> const& flow, Key const& last, bool stop) {
+    if (isPiecedString<A> && flow->valueIterKey() != nullptr) {
+      flow->template dirtyKeyIs<A>(last, true);
+      dataBitIs(*flow, FlowOut::endHeldBit, true);
       return false;
     }
     if (stop) {
       adapter_.sendTransactionMarker(A::id, Type::end, 0);
-      record->template bitIs<A>(true);
-      return record->template dirtyKeys<A>().size() == 0;
+      flow->template bitIs<A>(true);
+      return flow->template dirtyKeys<A>().size() == 0;
     }
     return std::nullopt;
   }
 
   // The next flush goes on after a refused member, so that the rest of the collection and
   // the attributes after it arrive.
-  void stepPastRefused(Ptr<Record> const& record, Walk& at) {
+  void stepPastRefused(Ptr<FlowRecord> const& flow, Walk& at) {
     at.advance();
     if (at) {
-      NboAttrLog::kynFlowOutBookmarkEnq(record, at->key());
+      NboAttrLog::kynFlowOutBookmarkEnq(flow, at->key());
     } else {
       adapter_.sendTransactionMarker(A::id, Type::end, 0);
-      record->template bitIs<A>(true);
+      flow->template bitIs<A>(true);
     }
   }
 
   // The dirty keys, once the collection is written whole: the end marker if it is owed, then
   // each key as its member is now, a set or a removal.
-  bool dirtyKeys(Ptr<Record> const& record) {
-    if (record->attrId() != A::id) {
+  bool dirtyKeys(Ptr<FlowRecord> const& flow) {
+    if (flow->attrId() != A::id) {
       return true;
     }
-    if (!record->template bit<A>()) {
-      record->template bitIs<A>(true);
+    if (!flow->template bit<A>()) {
+      flow->template bitIs<A>(true);
       adapter_.sendTransactionMarker(A::id, Type::end, 0);
-      dataBitIs(*record, FlowOut::endHeldBit, false);
+      dataBitIs(*flow, FlowOut::endHeldBit, false);
     }
-    return walkDirtyKeys(record);
+    return walkDirtyKeys(flow);
   }
 
   // From where the last walk stopped to the end, then from the first key round to where it
   // began: a walk over many keys, stopped and resumed over many flushes, never starts over.
-  bool walkDirtyKeys(Ptr<Record> const& record) {
-    DirtyKeys<A>& keys = record->template dirtyKeys<A>();
+  bool walkDirtyKeys(Ptr<FlowRecord> const& flow) {
+    DirtyKeys<A>& keys = flow->template dirtyKeys<A>();
     std::optional<Key> const from = keys.resumeKey();
     keys.resumeKeyIs(std::nullopt);
-    if (from && !walkDirtyKeysFrom(record, KeyWalk(&keys, *from))) {
+    if (from && !walkDirtyKeysFrom(flow, KeyWalk(&keys, *from))) {
       return false;
     }
     // Only the keys before where the walk began are left: the first of them is looked for
     // only when there is one.
-    return keys.size() == 0 || walkDirtyKeysFrom(record, KeyWalk(&keys));
+    return keys.size() == 0 || walkDirtyKeysFrom(flow, KeyWalk(&keys));
   }
 
   // Writes and removes each key on to the end; false when the walk stops at one, which stays.
-  bool walkDirtyKeysFrom(Ptr<Record> const& record, KeyWalk at) {
-    DirtyKeys<A>& keys = record->template dirtyKeys<A>();
+  bool walkDirtyKeysFrom(Ptr<FlowRecord> const& flow, KeyWalk at) {
+    DirtyKeys<A>& keys = flow->template dirtyKeys<A>();
     for (; at && keys.size() != 0; at.advance()) {
       Key const key = at->key();
-      if (!adapter_.continueFlowOut() || !writeDirtyKey(record, key)) {
+      if (!adapter_.continueFlowOut() || !writeDirtyKey(flow, key)) {
         keys.resumeKeyIs(key);
         return false;
       }
-      record->template dirtyKeyDel<A>(at);
+      flow->template dirtyKeyDel<A>(at);
     }
     return true;
   }
 
   // One dirty key's member as it is now; false when the walk stops at it, the key staying.
-  bool writeDirtyKey(Ptr<Record> const& record, Key const& key) {
+  bool writeDirtyKey(Ptr<FlowRecord> const& flow, Key const& key) {
     // Counted as a keyed read of the entity.
     auto const* const member = EntityOps::table<A>(entity_)[key];
     bool const done = refusingOnce(
-        *record, key,
+        *flow, key,
         [&] {
           if (member == nullptr) {
             return write(key, A::defaultValue(), true);
@@ -565,8 +566,8 @@ class CollectionResend {
           typename A::Value const value = member->value();
           return write(key, value, false);
         },
-        [&] { record->template dirtyKeys<A>().resumeKeyIs(key); });
-    return !dataBit(*record, FlowOut::pauseBit) && (!isPiecedString<A> || done);
+        [&] { flow->template dirtyKeys<A>().resumeKeyIs(key); });
+    return !dataBit(*flow, FlowOut::pauseBit) && (!isPiecedString<A> || done);
   }
 
   AttrLogAdapter<E>& adapter_;

@@ -25,13 +25,13 @@
 
 namespace Kyn::detail {
 
-// The start of a record made for a deferred change: it owes nothing but what is marked.
+// The start of a flow-out record made for a deferred change: it owes nothing but what is marked.
 inline constexpr AttributeId deferredFlowStart = std::numeric_limits<AttributeId>::max();
 // The second header word of a child reference.
 inline constexpr std::uint32_t childReferenceWord = 151;
 // The demultiplexer's modes from which on its log no longer runs.
 inline constexpr std::uint32_t firstStoppedMode = 2;
-// How often a child reference is tried again while the runtime answers that the record
+// How often a child reference is tried again while the runtime answers that the message
 // could not be written for a passing reason.
 inline constexpr int childReferenceAttempts = 3;
 
@@ -89,9 +89,9 @@ void attrLogMessage(Ptr<NboAttrLog::Out> const& out, NboAttrLog::MsgHeader const
 //
 //   detail::AttrLogGates<E> gates(adapter, A{}, Gates::Kind::member);
 //   if (gates.state() != Gates::State::open) return ...;      // nothing to write
-//   if (!gates.sendNow([&](AttrLogFlowOut<E>& record, bool noted) {
-//         noted ? record.template dirtyKeyIs<A>(key, true)       // the change waits
-//               : void(record.template dirtyKeyDel<A>(key));     // it is written now
+//   if (!gates.sendNow([&](AttrLogFlowOut<E>& flow, bool noted) {
+//         noted ? flow.template dirtyKeyIs<A>(key, true)       // the change waits
+//               : void(flow.template dirtyKeyDel<A>(key));     // it is written now
 //       })) {
 //     return ...;                                               // deferred
 //   }
@@ -114,16 +114,16 @@ void attrLogMessage(Ptr<NboAttrLog::Out> const& out, NboAttrLog::MsgHeader const
 // State::receiving: the adapter applies a child reference received from the other end.
 //
 // sendNow(mark) decides between writing now (true) and deferring (false) once the gates
-// are open; `mark(record, noted)` keeps the record's note of the change in step:
-//   scheduled-sending bit clear: the current record (an InternalException without one);
+// are open; `mark(flow, noted)` keeps the flow-out record's note of the change in step:
+//   scheduled-sending bit clear: the current flow-out record (an InternalException without one);
 //     prepareImmediateTransmission(id, !sufficient) for Kind::plain and Kind::child, or
 //     prepareImmediateTransmission(id, false) and sufficient for Kind::member; true:
-//     mark(record, false) and write now; false: mark(record, true) and defer;
-//   scheduled-sending bit set: write now, the record untouched, when the flush-in-progress
+//     mark(flow, false) and write now; false: mark(flow, true) and defer;
+//   scheduled-sending bit set: write now, the flow-out record untouched, when the flush-in-progress
 //     bit is set or the buffer is sufficient and the buffer-hold bit is clear; else defer:
 //     createFlowOut(this adapter, no connection, false, deferredFlowStart) on the adapter's
-//     demultiplexer (an InternalException without one), then, when a current record
-//     exists, attrIdIs(id) and mark(record, true).
+//     demultiplexer (an InternalException without one), then, when a current flow-out record
+//     exists, attrIdIs(id) and mark(flow, true).
 // "sufficient" is the output's hasSufficientBuffer(), asked once.
 template <class E>
 class AttrLogGates {
@@ -173,14 +173,14 @@ class AttrLogGates {
     bool const sufficient = out()->hasSufficientBuffer();
     std::uint32_t const flags = adapter_.flags();
     if ((flags & AttrLogFlag::scheduledSending) == 0) {
-      Ptr<AttrLogFlowOut<E>> const record = adapter_.flowOut();
-      if (!record) {
+      Ptr<AttrLogFlowOut<E>> const flow = adapter_.flowOut();
+      if (!flow) {
         throwInternalException("an adapter sends unscheduled without a flow-out record");
       }
       bool const now = kind_ == Kind::member
                            ? adapter_.prepareImmediateTransmission(id_, false) && sufficient
                            : adapter_.prepareImmediateTransmission(id_, !sufficient);
-      mark(*record, !now);
+      mark(*flow, !now);
       return now;
     }
     if ((flags & AttrLogFlag::flushInProgress) != 0 ||
@@ -192,9 +192,9 @@ class AttrLogGates {
       throwInternalException("an adapter defers a change without a demultiplexer");
     }
     demuxer->createFlowOut(Ptr<StreamAdapter>(&adapter_), noConnection(), false, deferredFlowStart);
-    if (Ptr<AttrLogFlowOut<E>> const record = adapter_.flowOut()) {
-      record->attrIdIs(id_);
-      mark(*record, true);
+    if (Ptr<AttrLogFlowOut<E>> const flow = adapter_.flowOut()) {
+      flow->attrIdIs(id_);
+      mark(*flow, true);
     }
     return false;
   }
@@ -296,27 +296,62 @@ namespace Kyn {
 // The flow-out record.
 
 template <class E>
-AttrLogFlowOut<E>::AttrLogFlowOut(Ptr<NboAttrLog::Out> const& out,
-                                  Ptr<Entity::KynNboAttrLogSa> const& adapter,
-                                  ConnectDesc const& connection, bool flag, AttributeId start)
-    : NboAttrLog::FlowOut(out, adapter, connection, flag, start) {
+DirtyBitSet<E>::DirtyBitSet(AttributeId start) noexcept {
   auto const from = static_cast<std::uint32_t>(start);
   E::forEachAttribute([&]<class A>(A) {
     if constexpr (isReplicated<A>) {
       auto const id = static_cast<std::uint32_t>(A::id);
-      this->template bitIs<A>(isKeyed<A> ? from > id : from <= id);
+      bitIs<A>(isKeyed<A> ? from > id : from <= id);
     }
   });
 }
 
 template <class E>
-bool AttrLogFlowOut<E>::hasDirtyAttributes() const {
-  bool owed = NboAttrLog::FlowOut::hasDirtyAttributes();
+template <class A>
+bool DirtyBitSet<E>::bit() const noexcept {
+  constexpr unsigned at = dirtyBitOf<A>();
+  static_assert(at != 0, "only a replicated attribute has a bit");
+  return (words_[at / 32] & (std::uint32_t{1} << (at % 32))) != 0;
+}
+
+template <class E>
+template <class A>
+void DirtyBitSet<E>::bitIs(bool on) noexcept {
+  constexpr unsigned at = dirtyBitOf<A>();
+  static_assert(at != 0, "only a replicated attribute has a bit");
+  std::uint32_t const mask = std::uint32_t{1} << (at % 32);
+  words_[at / 32] = on ? (words_[at / 32] | mask) : (words_[at / 32] & ~mask);
+}
+
+template <class E>
+bool DirtyBitSet<E>::owesAttribute() const noexcept {
+  bool owed = false;
   E::forEachAttribute([&]<class A>(A) {
     if constexpr (isKeyed<A>) {
-      owed = owed || !this->template bit<A>() || this->template dirtyKeys<A>().count() != 0;
+      owed = owed || !bit<A>();
     } else if constexpr (isReplicated<A>) {
-      owed = owed || this->template bit<A>();
+      owed = owed || bit<A>();
+    }
+  });
+  return owed;
+}
+
+template <class E>
+DirtyBitSet<E>& AttrLogFlowOut<E>::bits() noexcept {
+  return static_cast<typename E::KynNboAttrLogSa::FlowOut&>(*this).kynDirtyBitSet0();
+}
+
+template <class E>
+DirtyBitSet<E> const& AttrLogFlowOut<E>::bits() const noexcept {
+  return static_cast<typename E::KynNboAttrLogSa::FlowOut const&>(*this).kynDirtyBitSet0();
+}
+
+template <class E>
+bool AttrLogFlowOut<E>::hasDirtyAttributes() const {
+  bool owed = NboAttrLog::FlowOut::hasDirtyAttributes() || bits().owesAttribute();
+  E::forEachAttribute([&]<class A>(A) {
+    if constexpr (isKeyed<A>) {
+      owed = owed || this->template dirtyKeys<A>().count() != 0;
     }
   });
   return owed;
@@ -324,25 +359,8 @@ bool AttrLogFlowOut<E>::hasDirtyAttributes() const {
 
 template <class E>
 template <class A>
-bool AttrLogFlowOut<E>::bit() const noexcept {
-  constexpr unsigned at = dirtyBitOf<A>();
-  static_assert(at != 0, "only a replicated attribute has a bit");
-  return (bits_[at / 32] & (std::uint32_t{1} << (at % 32))) != 0;
-}
-
-template <class E>
-template <class A>
-void AttrLogFlowOut<E>::bitIs(bool on) noexcept {
-  constexpr unsigned at = dirtyBitOf<A>();
-  static_assert(at != 0, "only a replicated attribute has a bit");
-  std::uint32_t const mask = std::uint32_t{1} << (at % 32);
-  bits_[at / 32] = on ? (bits_[at / 32] | mask) : (bits_[at / 32] & ~mask);
-}
-
-template <class E>
-template <class A>
 void AttrLogFlowOut<E>::dirtyKeyIs(typename A::Key const& key, bool flag) {
-  if (MapMember<typename A::Key, bool>* const present = dirtyKeys<A>()[key]) {
+  if (DirtyKeyEntry<A>* const present = dirtyKeys<A>()[key]) {
     present->valueIs(flag);
     return;
   }
@@ -351,9 +369,8 @@ void AttrLogFlowOut<E>::dirtyKeyIs(typename A::Key const& key, bool flag) {
 
 template <class E>
 template <class A>
-Ptr<MapMember<typename A::Key, bool>> AttrLogFlowOut<E>::newDirtyKey(typename A::Key const& key,
-                                                                     bool flag) {
-  Ptr<MapMember<typename A::Key, bool>> entry = make<MapMember<typename A::Key, bool>>(key, flag);
+Ptr<DirtyKeyEntry<A>> AttrLogFlowOut<E>::newDirtyKey(typename A::Key const& key, bool flag) {
+  Ptr<DirtyKeyEntry<A>> entry = make<DirtyKeyEntry<A>>(key, flag);
   dirtyKeys<A>().kynInsert(entry);
   return entry;
 }
@@ -365,7 +382,7 @@ bool AttrLogFlowOut<E>::dirtyKeyDel(typename A::Key const& key) {
   if (dirtyKeys<A>().size() == 0) {
     return false;
   }
-  Ptr<MapMember<typename A::Key, bool>> const present(dirtyKeys<A>()[key]);
+  Ptr<DirtyKeyEntry<A>> const present(dirtyKeys<A>()[key]);
   if (!present) {
     return false;
   }
@@ -388,12 +405,20 @@ bool AttrLogFlowOut<E>::dirtyKeyDel(typename DirtyKeys<A>::Iterator& at) {
 // The forwarding notifiee.
 
 template <class E, class Adapter>
-AttrLogForwarder<E, Adapter>::AttrLogForwarder(Ptr<E> const& entity, Adapter* adapter)
-    : adapter_(adapter) {
+AttrLogForwarder<E, Adapter>::AttrLogForwarder(Ptr<E> const& entity, Ptr<Adapter> const& adapter)
+    : adapter_(adapter.ptr()) {
   // Registered first, so binding links it; its reactor being the adapter, at the head.
   this->isRegisteredNotifieeIs(true);
   this->notifierIs(entity);
   this->isWeakReferenceIs(true);
+}
+
+template <class E, class Adapter>
+auto AttrLogForwarder<E, Adapter>::KynNboAttrLogSaAdapter_Is(Ptr<E> const& entity,
+                                                             Ptr<Adapter> const& adapter) {
+  auto made = make<typename Adapter::KynNboAttrLogSaAdapter_>(entity, adapter);
+  made->hasNotificationActiveIs(true);
+  return made;
 }
 
 template <class E, class Adapter>
@@ -465,9 +490,8 @@ AttrLogAdapter<E>::AttrLogAdapter(Kyn_BitSet bits, Ptr<E> const& entity, std::ui
 
   // The concrete class is still in the making: its address is that of this base, and the
   // forwarder only keeps it until the making is done.
-  auto* const self = static_cast<Self*>(static_cast<void*>(this));
-  forwarder_ = make<typename Self::KynNboAttrLogSaAdapter_>(entity, self);
-  forwarder_->hasNotificationActiveIs(true);
+  Ptr<Self> const self(static_cast<Self*>(static_cast<void*>(this)));
+  forwarder_ = Self::KynNboAttrLogSaAdapter_::KynNboAttrLogSaAdapter_Is(entity, self);
   if (flag(AttrLogFlag::weakReference)) {
     isWeakReferenceIs(true);
   }
@@ -627,25 +651,26 @@ Ptr<NboAttrLog::FlowOut> AttrLogAdapter<E>::flowOutIs(Ptr<NboAttrLog::Out> const
 }
 
 template <class E>
-Ptr<typename AttrLogAdapter<E>::Record> AttrLogAdapter<E>::flowOut() const noexcept {
-  // Every record of the adapter is made by its flowOutIs.
-  return Ptr<Record>(static_cast<Record*>(StreamAdapter::flowOut().ptr()));
+auto AttrLogAdapter<E>::flowOut() const noexcept {
+  // Every flow-out record of the adapter is made by its flowOutIs.
+  using Made = typename Self::FlowOut;
+  return Ptr<Made>(static_cast<Made*>(StreamAdapter::flowOut().ptr()));
 }
 
 template <class E>
-void AttrLogAdapter<E>::freeResyncState(Ptr<NboAttrLog::FlowOut> const& record) {
-  if (!record) {
+void AttrLogAdapter<E>::freeResyncState(Ptr<NboAttrLog::FlowOut> const& flow) {
+  if (!flow) {
     throwInternalException("freeResyncState without a flow-out record");
   }
   E::forEachAttribute([&]<class A>(A) {
     if constexpr (isKeyed<A>) {
-      if (record->attrId() != A::id) {
+      if (flow->attrId() != A::id) {
         return;
       }
-      static_cast<void>(NboAttrLog::kynFlowOutBookmarkDeq<typename A::Key>(record));
+      static_cast<void>(NboAttrLog::kynFlowOutBookmarkDeq<typename A::Key>(flow));
       if constexpr (isPiecedString<A>) {
-        static_cast<void>(NboAttrLog::kynFlowOutValueDeq(record));
-        static_cast<void>(NboAttrLog::kynFlowOutValueKeyDeq<typename A::Key>(record));
+        static_cast<void>(NboAttrLog::kynFlowOutValueDeq(flow));
+        static_cast<void>(NboAttrLog::kynFlowOutValueKeyDeq<typename A::Key>(flow));
       }
     }
   });
@@ -662,7 +687,7 @@ void AttrLogAdapter<E>::writeAttribute() {
   if (gates.state() != Gates::State::open) {
     return;
   }
-  if (!gates.sendNow([](Record& record, bool noted) { record.template bitIs<A>(noted); })) {
+  if (!gates.sendNow([](FlowRecord& flow, bool noted) { flow.template bitIs<A>(noted); })) {
     return;
   }
   NboAttrLog::MsgHeader header{entityId(), A::id};
@@ -676,30 +701,30 @@ void AttrLogAdapter<E>::writeAttribute() {
 
 template <class E>
 AttributeId AttrLogAdapter<E>::handleAttrFlowOut(AttributeId id) {
-  Ptr<Record> const record = flowOut();
-  HandlingScheduledFlowOutAnchor const anchor(Ptr<KynNboAttrLogSa>(this), record != nullptr);
-  if (record) {
-    flushBegin(*record);
+  Ptr<FlowRecord> const flow = flowOut();
+  HandlingScheduledFlowOutAnchor const anchor(Ptr<KynNboAttrLogSa>(this), flow != nullptr);
+  if (flow) {
+    flushBegin(*flow);
   }
   FlushStart const start = flushStart(id);
   if (!start.walks) {
     return start.id;
   }
-  if (!record) {
+  if (!flow) {
     throwInternalException("a flush without a flow-out record");
   }
-  return flushWalk(*record, start.id);
+  return flushWalk(*flow, start.id);
 }
 
 template <class E>
-void AttrLogAdapter<E>::flushBegin(Record& record) {
-  record.kynDataBitsIs(record.dataBits() & ~NboAttrLog::FlowOut::pauseBit);
+void AttrLogAdapter<E>::flushBegin(FlowRecord& flow) {
+  flow.kynDataBitsIs(flow.dataBits() & ~NboAttrLog::FlowOut::pauseBit);
   // Each abort is taken out behind the walk, which finds its place again after it.
-  for (NboAttrLog::FlowOut::PendingAborts::IteratorConst at(&record.pendingAborts()); at;
+  for (NboAttrLog::FlowOut::PendingAborts::IteratorConst at(&flow.pendingAborts()); at;
        at.advance()) {
     AttributeId const aborted = at->key();
     sendTransactionMarker(aborted, AttrTransactionType::abort, 0);
-    record.pendingAbortDel(aborted);
+    flow.pendingAbortDel(aborted);
   }
 }
 
@@ -734,7 +759,7 @@ constexpr auto AttrLogAdapter<E>::flushSteps() {
 }
 
 template <class E>
-AttributeId AttrLogAdapter<E>::flushWalk(Record& record, AttributeId start) {
+AttributeId AttrLogAdapter<E>::flushWalk(FlowRecord& flow, AttributeId start) {
   static constexpr auto steps = flushSteps();
   std::size_t at = 0;
   while (at < steps.size() && steps[at].id != start) {
@@ -742,11 +767,11 @@ AttributeId AttrLogAdapter<E>::flushWalk(Record& record, AttributeId start) {
   }
   for (; at < steps.size(); ++at) {
     FlushStep const& step = steps[at];
-    record.attrIdIs(step.id);
-    bool const done = (this->*step.write)(record);
+    flow.attrIdIs(step.id);
+    bool const done = (this->*step.write)(flow);
     // Paused here: this attribute again. After the last: nothing. While the flow may go on:
     // the next one.
-    if ((record.dataBits() & NboAttrLog::FlowOut::pauseBit) != 0) {
+    if ((flow.dataBits() & NboAttrLog::FlowOut::pauseBit) != 0) {
       return step.id;
     }
     if (at + 1 == steps.size()) {
@@ -760,7 +785,7 @@ AttributeId AttrLogAdapter<E>::flushWalk(Record& record, AttributeId start) {
     if (!done) {
       return step.id;
     }
-    if (step.keyed && !record.hasDirtyAttributes()) {
+    if (step.keyed && !flow.hasDirtyAttributes()) {
       return 0;
     }
     return steps[at + 1].id;
@@ -770,14 +795,14 @@ AttributeId AttrLogAdapter<E>::flushWalk(Record& record, AttributeId start) {
 
 template <class E>
 template <class A>
-bool AttrLogAdapter<E>::flushAttribute(Record& record) {
+bool AttrLogAdapter<E>::flushAttribute(FlowRecord& flow) {
   if constexpr (isKeyed<A>) {
     return serializeColl<A>();
   } else if constexpr (A::kind == AttrKind::child) {
-    if (record.template bit<A>()) {
+    if (flow.template bit<A>()) {
       reactChild<A>();
     }
-  } else if (record.template bit<A>()) {
+  } else if (flow.template bit<A>()) {
     writeAttribute<A>();
   }
   return true;
@@ -800,7 +825,7 @@ void AttrLogAdapter<E>::reactChild() {
   if (gates.state() != Gates::State::open) {
     return;
   }
-  if (!gates.sendNow([](Record& record, bool noted) { record.template bitIs<A>(noted); })) {
+  if (!gates.sendNow([](FlowRecord& flow, bool noted) { flow.template bitIs<A>(noted); })) {
     return;
   }
   Ptr<typename A::Value> const child = EntityOps::childRead<A>(gates.entity());
@@ -866,20 +891,20 @@ template <class E>
 template <class A>
 void AttrLogAdapter<E>::deferChildReference(Ptr<NboAttrLog::Demuxer> const& demuxer) {
   // Written once the child's adapter has its id: the flush stops here and comes back.
-  Ptr<Record> record = flowOut();
-  if (!record && demuxer) {
+  Ptr<FlowRecord> flow = flowOut();
+  if (!flow && demuxer) {
     demuxer->createFlowOut(Ptr<StreamAdapter>(this), detail::noConnection(), false,
                            detail::deferredFlowStart);
-    record = flowOut();
-    if (record) {
-      record->attrIdIs(A::id);
+    flow = flowOut();
+    if (flow) {
+      flow->attrIdIs(A::id);
     }
   }
-  if (!record) {
+  if (!flow) {
     throwInternalException("a child reference deferred without a flow-out record");
   }
-  record->template bitIs<A>(true);
-  record->kynDataBitsIs(record->dataBits() | NboAttrLog::FlowOut::pauseBit);
+  flow->template bitIs<A>(true);
+  flow->kynDataBitsIs(flow->dataBits() | NboAttrLog::FlowOut::pauseBit);
 }
 
 template <class E>

@@ -36,7 +36,7 @@ template <class... T>
 struct TypeList {};
 
 // An entity's registered reactors, linked through the reactors themselves; it holds no
-// references. Replication adapters stand at the head, every other reactor at the tail.
+// references. The log adapters' forwarders stand at the head, every other reactor at the tail.
 class ListRaw {
  public:
   // The link that every listed reactor carries.
@@ -113,7 +113,7 @@ class Entity : public PtrInterface {
   virtual bool kynHasAttrLogInterface() const { return false; }
 
   // The entity's attribute-log adapters, at most one of its own class per output, found
-  // through its notifiee list (replication adapters stand at its head).
+  // through its notifiee list (their forwarders stand at its head).
   //
   // The adapter for the output, kept (its notification bits replaced when they differ) or
   // made; one of a foreign class is removed from the output's demultiplexer first. A null

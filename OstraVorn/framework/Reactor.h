@@ -52,7 +52,8 @@ class PtrInterface::NotifieeConst : public PtrInterface {
   // registered; on puts it back only then.
   void hasNotificationActiveIs(bool active) override;
 
-  // The object that reacts: the reactor itself, or the adapter it forwards to.
+  // The object that reacts: the reactor itself, or the object it forwards to (a log
+  // adapter for its forwarder, an entity wrapper for its reactor).
   virtual Ptr<NotifieeConst> kynReactor() const;
   virtual NotifieeConst* kynRawReactor() const;
   // True for the attribute-log adapters, which hear every change first.

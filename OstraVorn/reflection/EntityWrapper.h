@@ -4,23 +4,23 @@
 // class, has no entity: obj() is null and an operation that needs the entity raises
 // Kyn::RangeException.
 //
-// To hear the entity, each wrapper owns one adapter, an ordinary reactor of the entity
-// that stands at the tail of its list, behind the attribute-log adapters and every
-// reactor registered before it. The adapter holds the entity weakly and its wrapper by a
+// To hear the entity, each wrapper owns its reactor, an ordinary notifiee of the entity
+// that stands at the tail of its list, behind the log adapters' forwarders and every
+// reactor registered before it. The reactor holds the entity weakly and its wrapper by a
 // plain pointer, and hands each reaction to the wrapper, which tells its generic reactors
 // onAttribute(id), or onAttribute(id, key) for one member of a keyed collection or view,
 // the key a generic value of the key's type, as read-only as the wrapper. The wrapper
 // itself names the entity as its notifier but never stands in its list.
 //
 // While the wrapper's notification queue defers, a change waits there as the pending id,
-// a keyed one also counted in the adapter's deferral pair beside its key, until the host
+// a keyed one also counted in the reactor's deferral pair beside its key, until the host
 // replays it: one keyed change is told again with its key, several as the whole collection.
 // A queue that lets the wrapper go unreplayed drops the pending id and the counts with it.
 // The reactions that announce a keyed collection as a whole are told at once, always.
 //
 // Switching notification off or on, on either of the two, switches both: off takes the
-// adapter out of the entity's list, on puts it back at the tail. Marking the wrapper for
-// deletion marks both and switches them off; unmarking switches the adapter on again and
+// reactor out of the entity's list, on puts it back at the tail. Marking the wrapper for
+// deletion marks both and switches them off; unmarking switches the reactor on again and
 // leaves the wrapper's own flag off.
 #pragma once
 
@@ -58,7 +58,7 @@ class VORN_INTERNAL EntityWrapper : public Kyn::GenericIfEntity {
       return handedOut<GenericIf_Adapter_>(entity, wrapper);
     }
 
-    // The wrapper, which is what reacts: the entity lists the adapter at its tail.
+    // The wrapper, which is what reacts: the entity lists the reactor at its tail.
     Kyn::Ptr<Kyn::PtrInterface::NotifieeConst> kynReactor() const override {
       return Kyn::Ptr<Kyn::PtrInterface::NotifieeConst>(wrapper_);
     }
@@ -130,17 +130,17 @@ class VORN_INTERNAL EntityWrapper : public Kyn::GenericIfEntity {
   // Over the entity, or over none for null.
   EntityWrapper(Kyn::Ptr<E> const& entity, bool readOnly)
       : GenericIfEntity(readOnly),
-        adapter_(GenericIf_Adapter_::GenericIf_Adapter_Is(entity, Kyn::Ptr<EntityWrapper>(this))) {
+        reactor_(GenericIf_Adapter_::GenericIf_Adapter_Is(entity, Kyn::Ptr<EntityWrapper>(this))) {
     isRegisteredNotifieeIs(false);
     notifierIs(Kyn::Ptr<Kyn::PtrInterface const>(entity));
   }
-  // Takes the adapter out of the entity's list and frees it.
+  // Takes the reactor out of the entity's list and frees it.
   ~EntityWrapper() override {
     isWeakReferenceIs(false);
-    if (adapter_) {
-      adapter_->notifierIs(nullptr);
-      adapter_->wrapper_ = nullptr;
-      adapter_ = nullptr;
+    if (reactor_) {
+      reactor_->notifierIs(nullptr);
+      reactor_->wrapper_ = nullptr;
+      reactor_ = nullptr;
     }
   }
   EntityWrapper(EntityWrapper const&) = delete;
@@ -170,7 +170,7 @@ class VORN_INTERNAL EntityWrapper : public Kyn::GenericIfEntity {
     // Every reactor holds its notifier as constant; through the wrapper the entity changes.
     return const_cast<E*>(static_cast<E const*>(this->notifier()));
   }
-  GenericIf_Adapter_* adapter() const noexcept { return adapter_.ptr(); }
+  GenericIf_Adapter_* reactor() const noexcept { return reactor_.ptr(); }
 
   Kyn::KynType const* type() const override { return E::_fwkType(); }
   // The entity for its own descriptor, the entity base's and the counted base's; null
@@ -309,10 +309,10 @@ class VORN_INTERNAL EntityWrapper : public Kyn::GenericIfEntity {
     return found ? nullptr : GenericIfEntity::attributeIterator_iterDel(iterator);
   }
 
-  // Binds the adapter first, then the wrapper, to the entity; an object of another class
+  // Binds the reactor first, then the wrapper, to the entity; an object of another class
   // leaves both without one.
   void notifierIs(Kyn::Ptr<Kyn::PtrInterface const> const& notifier) override {
-    adapter_->notifierIs(notifier);
+    reactor_->notifierIs(notifier);
     E const* const entity = dynamic_cast<E const*>(notifier.ptr());
     GenericIfEntity::notifierIs(Kyn::Ptr<Kyn::PtrInterface const>(entity));
     isRegisteredNotifieeIs(false);
@@ -322,13 +322,13 @@ class VORN_INTERNAL EntityWrapper : public Kyn::GenericIfEntity {
       return;
     }
     GenericIfEntity::hasNotificationActiveIs(active);
-    adapter_->hasNotificationActiveIs(active);
+    reactor_->hasNotificationActiveIs(active);
   }
   void kynDoZombieReactors(bool marked) override {
     if (marked == kynMarkedForDeletion()) {
       return;
     }
-    adapter_->kynDoZombieReactors(marked);
+    reactor_->kynDoZombieReactors(marked);
     kynMarkedForDeletionIs(marked);
   }
 
@@ -383,7 +383,7 @@ class VORN_INTERNAL EntityWrapper : public Kyn::GenericIfEntity {
     return found;
   }
 
-  // The handlers of the changes that the adapter hands on, each holding the wrapper while
+  // The handlers of the changes that the reactor hands on, each holding the wrapper while
   // its reactors hear it: one may drop the wrapper's last reference.
 
   // A plain or child attribute: told now, unless the queue takes the change over.
@@ -401,7 +401,7 @@ class VORN_INTERNAL EntityWrapper : public Kyn::GenericIfEntity {
   template <class A>
   void kynMemberChanged(typename A::Key const& key) {
     Kyn::Ptr<EntityWrapper> const hold(this);
-    auto& pair = adapter_.ptr()->*A::deferral;
+    auto& pair = reactor_.ptr()->*A::deferral;
     bool const deferred = kynOnAttribute(A::id, &pair.count);
     if (deferred || pair.count == 0) {
       pair.lastKey = key;
@@ -418,7 +418,7 @@ class VORN_INTERNAL EntityWrapper : public Kyn::GenericIfEntity {
     GenericIfEntity::kynDropDeferred();
     E::forEachAttribute([this]<class A>(A) {
       if constexpr (requires { A::deferral; }) {
-        (adapter_.ptr()->*A::deferral).count = 0;
+        (reactor_.ptr()->*A::deferral).count = 0;
       }
     });
   }
@@ -436,7 +436,7 @@ class VORN_INTERNAL EntityWrapper : public Kyn::GenericIfEntity {
   template <class A>
   void replay(bool everything) {
     if constexpr (requires { A::deferral; }) {
-      auto& pair = adapter_.ptr()->*A::deferral;
+      auto& pair = reactor_.ptr()->*A::deferral;
       typename A::Key const key = pair.lastKey;
       std::uint8_t const count = pair.count;
       pair.count = 0;
@@ -487,7 +487,7 @@ class VORN_INTERNAL EntityWrapper : public Kyn::GenericIfEntity {
   }
 
  private:
-  Kyn::Ptr<GenericIf_Adapter_> adapter_;
+  Kyn::Ptr<GenericIf_Adapter_> reactor_;
 };
 
 }  // namespace Vorn::reflection

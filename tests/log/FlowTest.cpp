@@ -1,6 +1,6 @@
 // The runtime's flow records and their resume items, and the demultiplexer's own tables: a
 // resume item is taken back once, a second one of a kind is refused, boxes still held are
-// freed with their record, and entity ids never collide between the two ends.
+// freed with their flow record, and entity ids never collide between the two ends.
 #include <OstraVorn/framework/String8.h>
 #include <OstraVorn/platform/log/Demuxer.h>
 #include <OstraVorn/platform/log/Flow.h>
@@ -22,14 +22,14 @@ using Kyn::NboAttrLog::Demuxer;
 using Kyn::NboAttrLog::FlowIn;
 using Kyn::NboAttrLog::FlowOut;
 
-Ptr<FlowOut> record() {
+Ptr<FlowOut> newFlowOut() {
   return Kyn::make<FlowOut>(Kyn::make<Kyn::NboAttrLog::Out>(), nullptr,
                             Kyn::ConnectDesc(Kyn::EntityUriPath(), Kyn::EntityUriPath()), false,
                             2147483647);
 }
 
 TEST(FlowOut, ResumeItemsAreTakenBackOnceAndDefaultWhenNone) {
-  Ptr<FlowOut> const flow = record();
+  Ptr<FlowOut> const flow = newFlowOut();
   EXPECT_EQ(Kyn::NboAttrLog::kynFlowOutBookmarkDeq<String8>(flow), String8());
   EXPECT_EQ(Kyn::NboAttrLog::kynFlowOutBookmarkDeq<std::uint16_t>(flow), 0);
 
@@ -51,11 +51,11 @@ TEST(FlowOut, ResumeItemsAreTakenBackOnceAndDefaultWhenNone) {
   EXPECT_EQ(String8(back), String8("ef"));
   EXPECT_EQ(Kyn::NboAttrLog::kynFlowOutValueKeyDeq<std::uint8_t>(flow), 3);
   EXPECT_EQ(Kyn::NboAttrLog::kynFlowOutValueKeyDeq<std::uint8_t>(flow), 0);
-  // The bookmark still held is freed with the record (the leak checker watches).
+  // The bookmark still held is freed with the flow-out record (the leak checker watches).
 }
 
 TEST(FlowOut, PendingAbortsAreKeptOncePerAttribute) {
-  Ptr<FlowOut> const flow = record();
+  Ptr<FlowOut> const flow = newFlowOut();
   EXPECT_FALSE(flow->hasDirtyAttributes());
   flow->pendingAbortIs(258, true);
   flow->pendingAbortIs(258, true);
@@ -68,7 +68,7 @@ TEST(FlowOut, PendingAbortsAreKeptOncePerAttribute) {
 }
 
 TEST(FlowOut, LeavingAnAttributeWithAHalfSentStringOwesAnAbort) {
-  Ptr<FlowOut> const flow = record();
+  Ptr<FlowOut> const flow = newFlowOut();
   flow->attrIdIs(258);
   Kyn::NboAttrLog::kynFlowOutValueEnq(flow, String8::IteratorConst(String8("abc"), 1));
   flow->attrIdIs(258);  // staying is no leaving

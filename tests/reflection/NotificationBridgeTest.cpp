@@ -65,9 +65,9 @@ struct Bridge : ::testing::Test {
     wrapper->notificationQueueIs(queue);
     queue->activity().redispatchHookIs([this] { hearing->heard.push_back(redispatched); });
   }
-  // The wrapper's adapter, reached as any reactor of the entity is: the wrapper was the
+  // The wrapper's reactor, reached as any reactor of the entity is: the wrapper was the
   // first to register one, and every later reactor stands behind it.
-  Config::NotifieeConst& adapter() const {
+  Config::NotifieeConst& reactor() const {
     return dynamic_cast<Config::NotifieeConst&>(*entity->notifieeList().head());
   }
 };
@@ -112,13 +112,13 @@ TEST_F(Bridge, AMemberChangeCarriesItsKeyUnlessSeveralWaited) {
 
   entity->portConfigIs(Vorn::PortConfig(Kyn::String8("eth2")));
   entity->portConfigIs(Vorn::PortConfig(Kyn::String8("eth3")));
-  EXPECT_EQ(adapter().portConfigDeferral.count, 2);
-  EXPECT_EQ(adapter().portConfigDeferral.lastKey, Kyn::String8("eth3"));
+  EXPECT_EQ(reactor().portConfigDeferral.count, 2);
+  EXPECT_EQ(reactor().portConfigDeferral.lastKey, Kyn::String8("eth3"));
   queue->run();
   EXPECT_EQ(hearing->heard.size(), 3u);
   EXPECT_EQ(hearing->keys.back(), "") << "several members are told as the whole collection";
-  EXPECT_EQ(adapter().portConfigDeferral.count, 0);
-  EXPECT_EQ(adapter().portConfigDeferral.lastKey, Kyn::String8("eth3"));
+  EXPECT_EQ(reactor().portConfigDeferral.count, 0);
+  EXPECT_EQ(reactor().portConfigDeferral.lastKey, Kyn::String8("eth3"));
 
   // Through a read-only wrapper the key is read-only.
   Ptr<GenericIf> const readOnly = wrap(entity, true);
@@ -189,17 +189,17 @@ TEST(BridgeKeys, EachKeyComesAsItsOwnType) {
 TEST_F(Bridge, AKeyedBurstIsToldOnceAndItsCountSaturates) {
   queue->deferringIs(true);
   entity->mirrorDestIntfIs(Kyn::String8("et1"), true);
-  EXPECT_EQ(adapter().mirrorDestIntfDeferral.count, 1);
-  EXPECT_EQ(adapter().mirrorDestIntfDeferral.lastKey, Kyn::String8("et1"));
+  EXPECT_EQ(reactor().mirrorDestIntfDeferral.count, 1);
+  EXPECT_EQ(reactor().mirrorDestIntfDeferral.lastKey, Kyn::String8("et1"));
   for (int change = 1; change < 256; ++change) {
     entity->mirrorDestIntfIs(Kyn::String8("et1"), change % 2 == 0);
   }
-  EXPECT_EQ(adapter().mirrorDestIntfDeferral.count, 255) << "256 changes must not wrap to none";
+  EXPECT_EQ(reactor().mirrorDestIntfDeferral.count, 255) << "256 changes must not wrap to none";
 
   queue->run();
   EXPECT_EQ(hearing->heard, std::vector<AttributeId>{mirrorDestIntfId});
   EXPECT_EQ(hearing->keys.front(), "");
-  EXPECT_EQ(adapter().mirrorDestIntfDeferral.count, 0);
+  EXPECT_EQ(reactor().mirrorDestIntfDeferral.count, 0);
 }
 
 // The walk hands the activity back before each step: after the base has seen the mark and
@@ -261,12 +261,12 @@ TEST(BridgeMarks, AnUnchangedMapIsToldOnlyWhenEverythingIsAsked) {
 // The reactions that announce a collection as a whole are never deferred.
 TEST_F(Bridge, AWholeCollectionIsToldAtOnce) {
   queue->deferringIs(true);
-  adapter().onPortConfig();
+  reactor().onPortConfig();
   EXPECT_EQ(hearing->heard, std::vector<AttributeId>{portConfigId});
   EXPECT_EQ(hearing->keys.front(), "");
   EXPECT_EQ(wrapper->notificationPendingId(), 0);
   EXPECT_EQ(queue->size(), 0u);
-  EXPECT_EQ(adapter().portConfigDeferral.count, 0);
+  EXPECT_EQ(reactor().portConfigDeferral.count, 0);
 }
 
 TEST_F(Bridge, AChangeMadeDuringAReplayIsHeard) {
@@ -299,7 +299,7 @@ TEST_F(Bridge, AReactorMayDropTheLastReferenceDuringAReplay) {
   queue->run();
   EXPECT_FALSE(hearing->heard.empty());
   EXPECT_EQ(wrapper, nullptr);
-  EXPECT_EQ(entity->notifieeList().head(), nullptr) << "the adapter left with its wrapper";
+  EXPECT_EQ(entity->notifieeList().head(), nullptr) << "the reactor left with its wrapper";
 }
 
 // The queue holds its waiting wrappers, which do not hold it: dropping it releases them,
@@ -450,7 +450,7 @@ TEST_F(Bridge, UnmarkingLeavesTheWrappersOwnFlagOff) {
   EXPECT_TRUE(hearing->heard.empty());
 
   wrapper->kynDoZombieReactors(false);
-  EXPECT_TRUE(adapter().hasNotificationActive());
+  EXPECT_TRUE(reactor().hasNotificationActive());
   EXPECT_FALSE(wrapper->hasNotificationActive());
   entity->streamingIs(false);
   EXPECT_EQ(hearing->heard, std::vector<AttributeId>{streamingId});

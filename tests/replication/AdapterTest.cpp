@@ -306,7 +306,7 @@ TEST(AdapterTest, WholeSynchronisationIntroducesTheEntityAndReferencesItsChild) 
   EXPECT_EQ(introduced[0].header.entityId, Kyn::EntityId(1, 0));
   EXPECT_EQ(introduced[0].text,
             "136 1,0,0,0: sec 1 type 'Vorn::Config' sec 3 str 'config' sec 4 eid 3.0");
-  // The record that the synchronisation made owes the child reference too.
+  // The flow-out record that the synchronisation made owes the child reference too.
   log.demuxer->flush();
   Texts const sent = log.taken();
   std::string const reference = std::to_string(Tables::idOf<Config>("serviceAclTypeVrfMap")) +

@@ -1,4 +1,4 @@
-// Child entities: the child reference and the child-absent record, the child adapter found
+// Child entities: the child reference and the child-absent message, the child adapter found
 // or made on the parent adapter's own output, the reference deferred until the child's
 // adapter has its id, a reference received from the other end, the entity introduction,
 // and the entity descriptors' two attribute-log operations.
@@ -138,11 +138,11 @@ TEST(ChildrenTest, ReferenceWaitsUntilTheChildAdapterHasAnId) {
   adapter->onServiceAclTypeVrfMap();
   EXPECT_TRUE(log.taken().empty());
   ASSERT_NE(adapter->flowOut(), nullptr);
-  auto const& record = static_cast<Config::KynNboAttrLogSa::FlowOut const&>(*adapter->flowOut());
-  EXPECT_EQ(record.attrId(), 273);
+  auto const& flow = static_cast<Config::KynNboAttrLogSa::FlowOut const&>(*adapter->flowOut());
+  EXPECT_EQ(flow.attrId(), 273);
   // The child's bit 16 beside the collections' has-synced bits.
-  EXPECT_EQ(record.kynDirtyBitSet0()[0], 1u << 1 | 1u << 12 | 1u << 16);
-  EXPECT_NE(record.dataBits() & Kyn::NboAttrLog::FlowOut::pauseBit, 0);
+  EXPECT_EQ(flow.kynDirtyBitSet0().word(0), 1u << 1 | 1u << 12 | 1u << 16);
+  EXPECT_NE(flow.dataBits() & Kyn::NboAttrLog::FlowOut::pauseBit, 0);
 }
 
 TEST(ChildrenTest, BusyWithoutAChildDoesNothing) {

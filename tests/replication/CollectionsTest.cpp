@@ -1,5 +1,5 @@
 // The keyed collections on the log: the messages of a member set and removal for every
-// collection, a member change that waits in the record's dirty keys, and the resend that
+// collection, a member change that waits in the flow-out record's dirty keys, and the resend that
 // writes a collection whole between markers, stops and resumes at a bookmark, and then
 // writes the dirty keys.
 #include <OstraVorn/framework/Ptr.h>
@@ -31,7 +31,7 @@ using ReplTest::Log;
 using ReplTest::Texts;
 using Vorn::Config;
 using Anchor = Kyn::Entity::KynNboAttrLogSa::HandlingScheduledFlowOutAnchor;
-using ConfigRecord = Config::KynNboAttrLogSa::FlowOut;
+using ConfigFlow = Config::KynNboAttrLogSa::FlowOut;
 
 constexpr Kyn::AttributeId portConfigId = Tables::idOf<Config>("portConfig");
 constexpr std::uint32_t markerBytes = 35;  // a transaction marker's frame
@@ -60,28 +60,28 @@ std::uint32_t portConfigBytes() {
           .size());
 }
 
-// The adapter's record, made with `start` unless it has one.
-Ptr<ConfigRecord> recordOf(Log& log, Ptr<Config::KynNboAttrLogSa> const& adapter,
-                           Kyn::AttributeId start) {
+// The adapter's flow-out record, made with `start` unless it has one.
+Ptr<ConfigFlow> flowOf(Log& log, Ptr<Config::KynNboAttrLogSa> const& adapter,
+                       Kyn::AttributeId start) {
   log.demuxer->createFlowOut(Ptr<Kyn::StreamAdapter>(adapter),
                              Kyn::ConnectDesc(Kyn::EntityUriPath(), Kyn::EntityUriPath()), false,
                              start);
-  return Ptr<ConfigRecord>(static_cast<ConfigRecord*>(adapter->flowOut().ptr()));
+  return Ptr<ConfigFlow>(static_cast<ConfigFlow*>(adapter->flowOut().ptr()));
 }
 
-// Its bit follows the record's own, bit 0, at the collection's place in the table.
-bool portConfigSynced(ConfigRecord& record) {
+// Its bit follows the flow-out record's own, bit 0, at the collection's place in the table.
+bool portConfigSynced(ConfigFlow& flow) {
   constexpr unsigned bit = 1 + Tables::placeOf<Config>("portConfig");
-  return (record.kynDirtyBitSet0()[bit / 32] >> (bit % 32) & 1u) != 0;
+  return (flow.kynDirtyBitSet0().word(bit / 32) >> (bit % 32) & 1u) != 0;
 }
 
 // One resend of portConfig as the flush makes it: in progress, on the collection, with the
 // flow open again and no pause left from an earlier call.
-bool resendPortConfig(Ptr<Config::KynNboAttrLogSa> const& adapter, ConfigRecord& record) {
+bool resendPortConfig(Ptr<Config::KynNboAttrLogSa> const& adapter, ConfigFlow& flow) {
   Anchor const inFlush(Ptr<Kyn::Entity::KynNboAttrLogSa>(adapter), true);
   adapter->kynFlowStoppedIs(false);
-  record.kynDataBitsIs(record.dataBits() & ~Kyn::NboAttrLog::FlowOut::pauseBit);
-  record.attrIdIs(portConfigId);
+  flow.kynDataBitsIs(flow.dataBits() & ~Kyn::NboAttrLog::FlowOut::pauseBit);
+  flow.attrIdIs(portConfigId);
   return adapter->kynHandlePortConfigSerializeColl();
 }
 
@@ -209,13 +209,13 @@ TEST(MemberWriter, DeferredChangeWaitsAsADirtyKeyUntilTheFlushWritesIt) {
   Log log;
   auto const config = make<Config>(Kyn::Name("c"));
   auto const adapter = log.adapter(config);
-  Ptr<ConfigRecord> const record = recordOf(log, adapter, 2147483647);
+  Ptr<ConfigFlow> const flow = flowOf(log, adapter, 2147483647);
 
   // Outside the flush nothing goes at once; the key, not the value, is kept.
   config->portConfigIs(port("eth1", 1));
   config->portConfigIs(port("eth1", 2));
   EXPECT_TRUE(log.taken().empty());
-  EXPECT_TRUE(record->hasDirtyAttributes());
+  EXPECT_TRUE(flow->hasDirtyAttributes());
 
   // Inside it, a change written at once takes its key out of the map.
   {
@@ -223,30 +223,30 @@ TEST(MemberWriter, DeferredChangeWaitsAsADirtyKeyUntilTheFlushWritesIt) {
     config->portConfigIs(port("eth1", 3));
   }
   EXPECT_EQ(log.taken(), Texts{setText(port("eth1", 3))});
-  EXPECT_FALSE(record->kynIsPortConfigDirtyDel("eth1"));
+  EXPECT_FALSE(flow->kynIsPortConfigDirtyDel("eth1"));
 }
 
-TEST(MemberWriter, WithoutARecordAHeldBufferDefersIntoANewRecordOnTheCollection) {
+TEST(MemberWriter, WithoutAFlowAHeldBufferDefersIntoANewFlowOnTheCollection) {
   Log log;
   auto const config = make<Config>(Kyn::Name("c"));
   auto const adapter = log.adapter(config);
   adapter->flagsIs(ReplTest::Flag::bufferHold, true);
   config->mirrorDestIntfIs("x", true);
   EXPECT_TRUE(log.taken().empty());
-  auto* const record = static_cast<ConfigRecord*>(adapter->flowOut().ptr());
-  ASSERT_NE(record, nullptr);
-  EXPECT_EQ(record->attrId(), 269);
-  EXPECT_TRUE(record->kynIsMirrorDestIntfDirtyDel("x"));
+  auto* const flow = static_cast<ConfigFlow*>(adapter->flowOut().ptr());
+  ASSERT_NE(flow, nullptr);
+  EXPECT_EQ(flow->attrId(), 269);
+  EXPECT_TRUE(flow->kynIsMirrorDestIntfDirtyDel("x"));
 }
 
 TEST(Resend, OfAnEmptyCollectionIsABeginAndAnEnd) {
   Log log;
   auto const config = make<Config>(Kyn::Name("c"));
   auto const adapter = log.adapter(config);
-  Ptr<ConfigRecord> const record = recordOf(log, adapter, 0);
-  EXPECT_TRUE(resendPortConfig(adapter, *record));
+  Ptr<ConfigFlow> const flow = flowOf(log, adapter, 0);
+  EXPECT_TRUE(resendPortConfig(adapter, *flow));
   EXPECT_EQ(log.taken(), (Texts{"258 marker begin 0", "258 marker end 0"}));
-  EXPECT_TRUE(portConfigSynced(*record));
+  EXPECT_TRUE(portConfigSynced(*flow));
 }
 
 // The names of the portConfig members that the messages set, and the markers, in order.
@@ -271,20 +271,20 @@ TEST(Resend, StoppedByTheFlowResumesAtTheBookmarkedNextMemberWithoutASecondBegin
     config->portConfigIs(port(name));
   }
   auto const adapter = log.adapter(config);
-  Ptr<ConfigRecord> const record = recordOf(log, adapter, 0);
+  Ptr<ConfigFlow> const flow = flowOf(log, adapter, 0);
 
-  EXPECT_FALSE(resendPortConfig(adapter, *record));
+  EXPECT_FALSE(resendPortConfig(adapter, *flow));
   std::vector<std::string> first = namesOf(log.messages());
   ASSERT_EQ(first.size(), 3u);
   EXPECT_EQ(first[0], "begin 0");
-  EXPECT_NE(record->bookmark(), nullptr);
-  EXPECT_FALSE(portConfigSynced(*record));
+  EXPECT_NE(flow->bookmark(), nullptr);
+  EXPECT_FALSE(portConfigSynced(*flow));
 
-  EXPECT_TRUE(resendPortConfig(adapter, *record));
+  EXPECT_TRUE(resendPortConfig(adapter, *flow));
   std::vector<std::string> second = namesOf(log.messages());
   ASSERT_EQ(second.size(), 4u);
   EXPECT_EQ(second.back(), "end 0");
-  EXPECT_TRUE(portConfigSynced(*record));
+  EXPECT_TRUE(portConfigSynced(*flow));
 
   // Every member once, in the table's order across both calls.
   std::vector<std::string> members(first.begin() + 1, first.end());
@@ -303,20 +303,20 @@ TEST(Resend, PausedAtAMemberWritesThatMemberAgainWhenItResumes) {
   config->portConfigIs(port("p1"));
   config->portConfigIs(port("p2"));
   auto const adapter = log.adapter(config);
-  Ptr<ConfigRecord> const record = recordOf(log, adapter, 0);
+  Ptr<ConfigFlow> const flow = flowOf(log, adapter, 0);
 
-  EXPECT_FALSE(resendPortConfig(adapter, *record));
+  EXPECT_FALSE(resendPortConfig(adapter, *flow));
   EXPECT_EQ(log.taken(), (Texts{"258 marker begin 0"}));
-  EXPECT_NE(record->dataBits() & Kyn::NboAttrLog::FlowOut::pauseBit, 0);
+  EXPECT_NE(flow->dataBits() & Kyn::NboAttrLog::FlowOut::pauseBit, 0);
 
   std::vector<std::string> inTableOrder;
   for (auto const& member : config->portConfig()) {
     inTableOrder.emplace_back(member.key().view());
   }
   // The paused member comes first; each call has room for one.
-  EXPECT_FALSE(resendPortConfig(adapter, *record));
+  EXPECT_FALSE(resendPortConfig(adapter, *flow));
   EXPECT_EQ(namesOf(log.messages()), (std::vector<std::string>{inTableOrder[0]}));
-  EXPECT_TRUE(resendPortConfig(adapter, *record));
+  EXPECT_TRUE(resendPortConfig(adapter, *flow));
   EXPECT_EQ(namesOf(log.messages()), (std::vector<std::string>{inTableOrder[1], "end 0"}));
 }
 
@@ -326,18 +326,18 @@ TEST(Resend, StoppedAfterTheLastMemberEndsAndLeavesTheDirtyKeysForTheNextCall) {
   auto const config = make<Config>(Kyn::Name("c"));
   config->portConfigIs(port("p1"));
   auto const adapter = log.adapter(config);
-  Ptr<ConfigRecord> const record = recordOf(log, adapter, 0);
-  // A member removed while the record was held, before the resend started.
-  record->kynIsPortConfigDirtyIs("gone", true);
+  Ptr<ConfigFlow> const flow = flowOf(log, adapter, 0);
+  // A member removed while the flow-out record was held, before the resend started.
+  flow->kynIsPortConfigDirtyIs("gone", true);
 
-  EXPECT_FALSE(resendPortConfig(adapter, *record));
+  EXPECT_FALSE(resendPortConfig(adapter, *flow));
   EXPECT_EQ(namesOf(log.messages()), (std::vector<std::string>{"begin 0", "p1", "end 0"}));
-  EXPECT_TRUE(portConfigSynced(*record));
+  EXPECT_TRUE(portConfigSynced(*flow));
 
   // Synced: no markers and no members again, only the dirty key, as a removal.
-  EXPECT_TRUE(resendPortConfig(adapter, *record));
+  EXPECT_TRUE(resendPortConfig(adapter, *flow));
   EXPECT_EQ(log.taken(), (Texts{"-258 1,0,0,0: str 'gone'"}));
-  EXPECT_FALSE(record->kynIsPortConfigDirtyDel("gone"));
+  EXPECT_FALSE(flow->kynIsPortConfigDirtyDel("gone"));
 }
 
 // A walk over the dirty keys that the flow stops goes on at the next flush where it stopped,
@@ -350,7 +350,7 @@ TEST(Resend, GoesOnWithTheDirtyKeysWhereTheLastFlushStoppedAndComesRoundToTheOne
     config->portConfigIs(port(name));
   }
   auto const adapter = log.adapter(config);
-  Ptr<ConfigRecord> const record = recordOf(log, adapter, 2147483647);
+  Ptr<ConfigFlow> const flow = flowOf(log, adapter, 2147483647);
   // The dirty keys stand in the order of the entity's table, which orders keys alike.
   std::vector<std::string> inTableOrder;
   for (auto const& member : config->portConfig()) {
@@ -358,14 +358,14 @@ TEST(Resend, GoesOnWithTheDirtyKeysWhereTheLastFlushStoppedAndComesRoundToTheOne
     config->portConfigIs(port(inTableOrder.back().c_str(), 1));
   }
 
-  EXPECT_FALSE(resendPortConfig(adapter, *record));
+  EXPECT_FALSE(resendPortConfig(adapter, *flow));
   EXPECT_EQ(namesOf(log.messages()), (std::vector<std::string>{inTableOrder[0], inTableOrder[1]}));
   // The first key is dirty again, behind where the walk stopped.
   config->portConfigIs(port(inTableOrder[0].c_str(), 2));
 
   std::vector<std::string> written;
   for (int flush = 0; flush < 10; ++flush) {
-    bool const done = resendPortConfig(adapter, *record);
+    bool const done = resendPortConfig(adapter, *flow);
     std::vector<std::string> const names = namesOf(log.messages());
     written.insert(written.end(), names.begin(), names.end());
     if (done) {
@@ -374,27 +374,27 @@ TEST(Resend, GoesOnWithTheDirtyKeysWhereTheLastFlushStoppedAndComesRoundToTheOne
   }
   EXPECT_EQ(written, (std::vector<std::string>{inTableOrder[2], inTableOrder[3], inTableOrder[4],
                                                inTableOrder[5], inTableOrder[0]}));
-  EXPECT_FALSE(record->hasDirtyAttributes());
+  EXPECT_FALSE(flow->hasDirtyAttributes());
 }
 
-TEST(Resend, OnASyncedRecordWritesTheDirtyKeysAsTheyAreNow) {
+TEST(Resend, OnASyncedFlowWritesTheDirtyKeysAsTheyAreNow) {
   Log log;
   auto const config = make<Config>(Kyn::Name("c"));
   config->portConfigIs(port("kept"));
   auto const adapter = log.adapter(config);
-  Ptr<ConfigRecord> const record = recordOf(log, adapter, 2147483647);
+  Ptr<ConfigFlow> const flow = flowOf(log, adapter, 2147483647);
   config->portConfigIs(port("kept", 9));
   config->portConfigIs(port("brief"));
   config->portConfigDel("brief");
 
-  EXPECT_TRUE(resendPortConfig(adapter, *record));
+  EXPECT_TRUE(resendPortConfig(adapter, *flow));
   std::vector<ReplTest::Message> const written = log.messages();
   std::set<std::string> texts;
   for (ReplTest::Message const& message : written) {
     texts.insert(message.text);
   }
   EXPECT_EQ(texts, (std::set<std::string>{setText(port("kept", 9)), "-258 1,0,0,0: str 'brief'"}));
-  EXPECT_FALSE(record->hasDirtyAttributes());
+  EXPECT_FALSE(flow->hasDirtyAttributes());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The flush: what it writes from a record, where it stops and what the next call resumes
+// The flush: what it writes from a flow-out record, where it stops and what the next call resumes
 // at, the pending aborts that go first, and the flush-in-progress bit it holds.
 #include <OstraVorn/framework/Ptr.h>
 #include <OstraVorn/framework/String8.h>
@@ -30,15 +30,14 @@ using Vorn::Config;
 namespace Flag = Kyn::AttrLogFlag;
 constexpr std::uint8_t pauseBit = Kyn::NboAttrLog::FlowOut::pauseBit;
 
-// An adapter with a record that owes nothing yet, as a deferred change makes one.
+// An adapter with a flow-out record that owes nothing yet, as a deferred change makes one.
 template <class E>
 struct Flushing {
   explicit Flushing(Log& log, std::uint32_t bits = 0, AttributeId start = 2147483647)
       : entity(make<E>(Name("entity"))), adapter(log.adapter(entity, bits)) {
     log.demuxer->createFlowOut(
         adapter, Kyn::ConnectDesc(Kyn::EntityUriPath(), Kyn::EntityUriPath()), false, start);
-    record = Ptr<typename E::KynNboAttrLogSa::FlowOut>(
-        static_cast<typename E::KynNboAttrLogSa::FlowOut*>(adapter->flowOut().ptr()));
+    flow = adapter->flowOut();
   }
   // One call of the flush, as the runtime makes it.
   AttributeId from(AttributeId id) {
@@ -48,18 +47,18 @@ struct Flushing {
 
   Ptr<E> entity;
   Ptr<typename E::KynNboAttrLogSa> adapter;
-  Ptr<typename E::KynNboAttrLogSa::FlowOut> record;
+  Ptr<typename E::KynNboAttrLogSa::FlowOut> flow;
 };
 
 TEST(FlushTest, WritesTheDirtyAttributeAndVisitsEveryOtherOne) {
   Log log;
   Flushing<Config> flushing(log);
-  flushing.record->kynIsEnabledDirtyIs(true);
+  flushing.flow->kynDirtyBitSet0().kynIsEnabledDirtyIs(true);
 
   EXPECT_EQ(flushing.from(258), 0);
   EXPECT_EQ(log.taken(), Texts{"261 1,0,0,0: int 0"});
-  EXPECT_EQ(flushing.record->attrId(), Tables::lastId<Config>());
-  EXPECT_FALSE(flushing.record->hasDirtyAttributes());
+  EXPECT_EQ(flushing.flow->attrId(), Tables::lastId<Config>());
+  EXPECT_FALSE(flushing.flow->hasDirtyAttributes());
   EXPECT_FALSE(flushing.adapter->flag(Flag::flushInProgress));
 }
 
@@ -77,7 +76,7 @@ TEST(FlushTest, WithoutRoomACollectionStopsWhereItsResendLeft) {
     // Done, and something else still owed: the next attribute.
     Log log;
     Flushing<Config> flushing(log);
-    flushing.record->kynIsEnabledDirtyIs(true);
+    flushing.flow->kynDirtyBitSet0().kynIsEnabledDirtyIs(true);
     log.clog();
     EXPECT_EQ(flushing.from(258), 259);
   }
@@ -93,19 +92,19 @@ TEST(FlushTest, WithoutRoomACollectionStopsWhereItsResendLeft) {
 TEST(FlushTest, PauseStopsAtTheAttributeWhichTheNextCallWritesAgain) {
   Log log;
   Flushing<Config> flushing(log);
-  flushing.record->kynIsEnabledDirtyIs(true);
+  flushing.flow->kynDirtyBitSet0().kynIsEnabledDirtyIs(true);
   log.clog();
 
   // The writer finds no room: the runtime pauses the flow at enabled.
   EXPECT_EQ(flushing.from(261), 261);
   EXPECT_TRUE(log.taken().empty());
-  EXPECT_NE(flushing.record->dataBits() & pauseBit, 0);
-  EXPECT_TRUE(flushing.record->hasDirtyAttributes());
+  EXPECT_NE(flushing.flow->dataBits() & pauseBit, 0);
+  EXPECT_TRUE(flushing.flow->hasDirtyAttributes());
 
   EXPECT_EQ(flushing.from(261), 0);
   EXPECT_EQ(log.taken(), Texts{"261 1,0,0,0: int 0"});
-  EXPECT_EQ(flushing.record->dataBits() & pauseBit, 0);
-  EXPECT_FALSE(flushing.record->hasDirtyAttributes());
+  EXPECT_EQ(flushing.flow->dataBits() & pauseBit, 0);
+  EXPECT_FALSE(flushing.flow->hasDirtyAttributes());
 }
 
 struct StopCase {
@@ -137,7 +136,7 @@ class StatusStopTest : public testing::TestWithParam<StopCase> {};
 TEST_P(StatusStopTest, SkipsWhatIsNotReplicated) {
   Log log;
   Flushing<Vorn::Hardware::Status> flushing(log);
-  flushing.record->kynIsInitializedDirtyIs(true);  // something else is owed
+  flushing.flow->kynDirtyBitSet0().kynIsInitializedDirtyIs(true);  // something else is owed
   log.clog();
   EXPECT_EQ(flushing.from(GetParam().from), GetParam().resumes);
   EXPECT_TRUE(log.taken().empty());
@@ -151,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Stops, StatusStopTest,
 TEST(FlushTest, BelowTheEntitysAttributesWalksFromTheFirst) {
   Log log;
   Flushing<Vorn::PlatformStatus> flushing(log);
-  flushing.record->kynIsFeatureActivatedDirtyIs(true);
+  flushing.flow->kynDirtyBitSet0().kynIsFeatureActivatedDirtyIs(true);
   EXPECT_EQ(flushing.from(100), 0);
   EXPECT_EQ(log.taken(), Texts{"258 0,1,0,0: bool 0"});
   EXPECT_EQ(flushing.from(259), 0);
@@ -178,8 +177,8 @@ TEST(FlushTest, ChildReferenceWrittenOrPausedUntilTheChildHasAnId) {
         flushing.entity->serviceAclTypeVrfMap()->kynNboAttrLogSaIs({}, 0, log.out, nullptr);
     EXPECT_EQ(flushing.from(273), 273);
     EXPECT_TRUE(log.taken().empty());
-    EXPECT_NE(flushing.record->dataBits() & pauseBit, 0);
-    EXPECT_TRUE(flushing.record->hasDirtyAttributes());
+    EXPECT_NE(flushing.flow->dataBits() & pauseBit, 0);
+    EXPECT_TRUE(flushing.flow->hasDirtyAttributes());
   }
 }
 
@@ -187,20 +186,20 @@ TEST(FlushTest, PendingAbortsGoFirstInTableOrderAndLeaveTheTable) {
   Log log;
   Flushing<Config> flushing(log);
   for (AttributeId const id : {273, 258, 269}) {
-    flushing.record->pendingAbortIs(id, true);
+    flushing.flow->pendingAbortIs(id, true);
   }
   Texts expected;
-  for (auto at = flushing.record->pendingAborts().begin(); at; at.advance()) {
+  for (auto at = flushing.flow->pendingAborts().begin(); at; at.advance()) {
     expected.push_back(std::to_string(at->key()) + " marker abort 0");
   }
   ASSERT_EQ(expected.size(), 3u);
 
   EXPECT_EQ(flushing.from(300), 0);
   EXPECT_EQ(log.taken(), expected);
-  EXPECT_EQ(flushing.record->pendingAborts().count(), 0u);
+  EXPECT_EQ(flushing.flow->pendingAborts().count(), 0u);
 }
 
-TEST(FlushTest, WithoutARecordOnlyWhatNeedsNoneIsDone) {
+TEST(FlushTest, WithoutAFlowOnlyWhatNeedsNoneIsDone) {
   Log log;
   auto const config = make<Config>(Name("config"));
   auto const adapter = log.adapter(config);
@@ -210,7 +209,7 @@ TEST(FlushTest, WithoutARecordOnlyWhatNeedsNoneIsDone) {
   EXPECT_FALSE(adapter->flag(Flag::flushInProgress));
   EXPECT_THROW(adapter->freeResyncState(nullptr), Kyn::InternalException);
 
-  // A writer that is to send unscheduled needs the record to note the change in.
+  // A writer that is to send unscheduled needs the flow-out record to note the change in.
   adapter->flagsIs(Flag::scheduledSending, false);
   EXPECT_THROW(adapter->onEnabled(), Kyn::InternalException);
   EXPECT_TRUE(log.taken().empty());
@@ -219,7 +218,7 @@ TEST(FlushTest, WithoutARecordOnlyWhatNeedsNoneIsDone) {
 TEST(FlushTest, FlushInProgressBitIsPutBackAlsoAfterAnError) {
   Log log;
   Flushing<Config> flushing(log, Flag::readOnly);
-  flushing.record->kynIsEnabledDirtyIs(true);
+  flushing.flow->kynDirtyBitSet0().kynIsEnabledDirtyIs(true);
   EXPECT_THROW(flushing.from(258), Kyn::ReadOnlyException);
   EXPECT_FALSE(flushing.adapter->flag(Flag::flushInProgress));
 

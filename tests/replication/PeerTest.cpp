@@ -419,7 +419,7 @@ TEST(PeerTest, AReplacedOrRemovedChildLeavesTheLog) {
   }
 }
 
-// Behind a reader that takes nothing, a change costs a bit in the record and a member's
+// Behind a reader that takes nothing, a change costs a bit in the flow-out record and a member's
 // change a key, however often they come; once the reader takes the bytes, the last values
 // arrive.
 TEST(PeerTest, ChangesBehindAStalledReaderCostNoMemory) {
@@ -451,7 +451,7 @@ TEST(PeerTest, ChangesBehindAStalledReaderCostNoMemory) {
           source->mirrorDestIntfIs(key, first);
           break;
         default:
-          // Below where the record's first flush starts, so it takes a second walk.
+          // Below where the flow-out record's first flush starts, so it takes a second walk.
           source->qLenIntervalIs(Vorn::QLenInterval(first ? 100 : 200));
           break;
       }

@@ -1,8 +1,8 @@
 // The string maps on the log, whose values travel in pieces: the first piece of a long value
-// at once and the rest from the record, each piece under the output's size limit for its key
-// width; the resend going on with a half-sent string first and holding the end marker back
-// for it; a change of a half-sent member, which the flush aborts and starts again; and its
-// removal, which reaches the other end as a removal.
+// at once and the rest from the flow-out record, each piece under the output's size limit for its
+// key width; the resend going on with a half-sent string first and holding the end marker back for
+// it; a change of a half-sent member, which the flush aborts and starts again; and its removal,
+// which reaches the other end as a removal.
 #include <OstraVorn/framework/Ptr.h>
 #include <OstraVorn/framework/String8.h>
 #include <OstraVorn/model/Hardware/Status.h>
@@ -35,7 +35,7 @@ using Anchor = Kyn::Entity::KynNboAttrLogSa::HandlingScheduledFlowOutAnchor;
 struct ClientHostnames {
   using Entity = Vorn::StreamingStatus;
   using Adapter = Entity::KynNboAttrLogSa;
-  using Record = Adapter::FlowOut;
+  using FlowRecord = Adapter::FlowOut;
   using Key = std::uint16_t;
   static constexpr Kyn::AttributeId id = 258;
   static constexpr std::uint32_t pieceLimit = 32737;
@@ -50,14 +50,14 @@ struct ClientHostnames {
     return adapter.kynHandleClientHostnamesSerializeSing(key, value, deleted);
   }
   static bool resend(Adapter& adapter) { return adapter.kynHandleClientHostnamesSerializeColl(); }
-  static bool dirtyDel(Record& record, Key key) { return record.kynIsClientHostnamesDirtyDel(key); }
-  static bool synced(Record& record) { return (record.kynDirtyBitSet0()[0] & (1u << 1)) != 0; }
+  static bool dirtyDel(FlowRecord& flow, Key key) { return flow.kynIsClientHostnamesDirtyDel(key); }
+  static bool synced(FlowRecord& flow) { return (flow.kynDirtyBitSet0().word(0) & (1u << 1)) != 0; }
 };
 
 struct VcnMacToSwNameMap {
   using Entity = Vorn::Hardware::Status;
   using Adapter = Entity::KynNboAttrLogSa;
-  using Record = Adapter::FlowOut;
+  using FlowRecord = Adapter::FlowOut;
   using Key = std::uint8_t;
   static constexpr Kyn::AttributeId id = 281;
   static constexpr std::uint32_t pieceLimit = 32738;
@@ -72,10 +72,12 @@ struct VcnMacToSwNameMap {
     return adapter.kynHandleVcnMacToSwNameMapSerializeSing(key, value, deleted);
   }
   static bool resend(Adapter& adapter) { return adapter.kynHandleVcnMacToSwNameMapSerializeColl(); }
-  static bool dirtyDel(Record& record, Key key) {
-    return record.kynIsVcnMacToSwNameMapDirtyDel(key);
+  static bool dirtyDel(FlowRecord& flow, Key key) {
+    return flow.kynIsVcnMacToSwNameMapDirtyDel(key);
   }
-  static bool synced(Record& record) { return (record.kynDirtyBitSet0()[0] & (1u << 22)) != 0; }
+  static bool synced(FlowRecord& flow) {
+    return (flow.kynDirtyBitSet0().word(0) & (1u << 22)) != 0;
+  }
 };
 
 // A value of 40,000 bytes, two pieces long.
@@ -91,7 +93,7 @@ template <class M>
 class StringPieces : public testing::Test {
  protected:
   using Entity = typename M::Entity;
-  using Record = typename M::Record;
+  using FlowRecord = typename M::FlowRecord;
   using Key = typename M::Key;
 
   explicit StringPieces(std::uint32_t bufferBytes = ReplTest::Out::defaultBufferBytes)
@@ -109,24 +111,24 @@ class StringPieces : public testing::Test {
 
   void SetUp() override { adapter = log.adapter(entity); }
 
-  Record* record() const { return static_cast<Record*>(adapter->flowOut().ptr()); }
+  FlowRecord* flow() const { return static_cast<FlowRecord*>(adapter->flowOut().ptr()); }
   std::int32_t savedOffset() const {
     auto const* const box =
-        static_cast<FlowBox<String8::IteratorConst> const*>(record()->valueIter());
+        static_cast<FlowBox<String8::IteratorConst> const*>(flow()->valueIter());
     return box == nullptr ? -1 : box->value.position();
   }
   Key const* savedKey() const {
-    return Kyn::NboAttrLog::kynFlowOutValueKey<Key>(Ptr<FlowOut>(record()));
+    return Kyn::NboAttrLog::kynFlowOutValueKey<Key>(Ptr<FlowOut>(flow()));
   }
   // One resend as the flush makes it, the flow open again.
   bool resend() {
     Anchor const inFlush(Ptr<Kyn::Entity::KynNboAttrLogSa>(adapter), true);
     adapter->kynFlowStoppedIs(false);
-    record()->attrIdIs(M::id);
+    flow()->attrIdIs(M::id);
     return M::resend(*adapter);
   }
-  // Sets key 7 to the long value through the entity: without a record, its first piece goes
-  // at once.
+  // Sets key 7 to the long value through the entity: without a flow-out record, its first piece
+  // goes at once.
   void halfSend() {
     M::set(*entity, 7, value);
     written = log.bytes();
@@ -142,7 +144,7 @@ class StringPieces : public testing::Test {
 using Maps = testing::Types<ClientHostnames, VcnMacToSwNameMap>;
 TYPED_TEST_SUITE(StringPieces, Maps);
 
-TYPED_TEST(StringPieces, FirstPieceGoesAtOnceUnderTheKeysLimitAndTheRestWaitsInARecord) {
+TYPED_TEST(StringPieces, FirstPieceGoesAtOnceUnderTheKeysLimitAndTheRestWaitsInAFlow) {
   this->log.out->sizeLimitIs(30000);
   this->halfSend();
   std::vector<ReplTest::Message> const sent = ReplTest::parse(this->written);
@@ -151,13 +153,13 @@ TYPED_TEST(StringPieces, FirstPieceGoesAtOnceUnderTheKeysLimitAndTheRestWaitsInA
   EXPECT_EQ(sent[0].text, this->member(7, "piece (" + std::to_string(this->firstPieceBytes) + ")"));
   EXPECT_EQ(this->log.out->sizeLimit(), 30000u);
 
-  auto* const record = this->record();
-  ASSERT_NE(record, nullptr);
+  auto* const flow = this->flow();
+  ASSERT_NE(flow, nullptr);
   EXPECT_EQ(this->savedOffset(), static_cast<std::int32_t>(this->firstPieceBytes));
   ASSERT_NE(this->savedKey(), nullptr);
   EXPECT_EQ(*this->savedKey(), 7);
-  EXPECT_EQ(record->outstandingKeys(), 1u);
-  EXPECT_TRUE(TypeParam::dirtyDel(*record, 7));
+  EXPECT_EQ(flow->outstandingKeys(), 1u);
+  EXPECT_TRUE(TypeParam::dirtyDel(*flow, 7));
 }
 
 // The value that the pieces in the bytes join to at the other end.
@@ -183,7 +185,7 @@ TYPED_TEST(StringPieces, ResendGoesOnWithTheHalfSentStringFirstAndTheKeyLeavesTh
   ASSERT_EQ(ReplTest::parse(rest).size(), 1u);
   EXPECT_EQ(ReplTest::parse(rest)[0].text,
             this->member(7, "last (" + std::to_string(restBytes) + ")"));
-  EXPECT_FALSE(TypeParam::dirtyDel(*this->record(), 7));
+  EXPECT_FALSE(TypeParam::dirtyDel(*this->flow(), 7));
 
   ReplTest::Bytes all = this->written;
   all.insert(all.end(), rest.begin(), rest.end());
@@ -194,7 +196,7 @@ TYPED_TEST(StringPieces, ChangeOfTheHalfSentMemberAbortsItAndTheFlushSendsTheNew
   this->halfSend();
   EXPECT_FALSE(TypeParam::write(*this->adapter, 7, "new", false));
   EXPECT_TRUE(this->log.taken().empty());
-  EXPECT_NE(this->record()->pendingAborts()[TypeParam::id], nullptr);
+  EXPECT_NE(this->flow()->pendingAborts()[TypeParam::id], nullptr);
   EXPECT_EQ(this->savedOffset(), 0);
   ASSERT_NE(this->savedKey(), nullptr);
   EXPECT_EQ(*this->savedKey(), 7);
@@ -258,10 +260,10 @@ TYPED_TEST(StringPieces, RemovalOfTheHalfSentMemberGoesOutAsARemovalAfterTheAbor
   EXPECT_EQ(this->log.taken(), (Texts{std::to_string(TypeParam::id) + " marker abort 0",
                                       "-" + std::to_string(TypeParam::id) +
                                           " 1,0,0,0: " + TypeParam::keyItem + " 7"}));
-  EXPECT_FALSE(TypeParam::dirtyDel(*this->record(), 7));
+  EXPECT_FALSE(TypeParam::dirtyDel(*this->flow(), 7));
 }
 
-TYPED_TEST(StringPieces, RemovalGoesAtOnceOnlyWithHeadroomAndOtherwiseWaitsInANewRecord) {
+TYPED_TEST(StringPieces, RemovalGoesAtOnceOnlyWithHeadroomAndOtherwiseWaitsInANewFlow) {
   EXPECT_TRUE(TypeParam::write(*this->adapter, 3, "", true));
   EXPECT_EQ(this->log.taken(), (Texts{"-" + std::to_string(TypeParam::id) +
                                       " 1,0,0,0: " + TypeParam::keyItem + " 3"}));
@@ -272,10 +274,10 @@ TYPED_TEST(StringPieces, RemovalGoesAtOnceOnlyWithHeadroomAndOtherwiseWaitsInANe
   auto const adapter = small.adapter(entity);
   EXPECT_FALSE(TypeParam::write(*adapter, 3, "", true));
   EXPECT_TRUE(small.taken().empty());
-  auto* const record = static_cast<typename TypeParam::Record*>(adapter->flowOut().ptr());
-  ASSERT_NE(record, nullptr);
-  EXPECT_EQ(record->attrId(), TypeParam::id);
-  EXPECT_TRUE(TypeParam::dirtyDel(*record, 3));
+  auto* const flow = static_cast<typename TypeParam::FlowRecord*>(adapter->flowOut().ptr());
+  ASSERT_NE(flow, nullptr);
+  EXPECT_EQ(flow->attrId(), TypeParam::id);
+  EXPECT_TRUE(TypeParam::dirtyDel(*flow, 3));
 }
 
 // A whole resend on a buffer that takes the begin marker and one piece of the only member.
@@ -297,15 +299,15 @@ TYPED_TEST(HeldEndMarker, WaitsForTheLastMembersStringAndIsSentWhenItIsComplete)
   EXPECT_EQ(this->log.taken(),
             (Texts{id + " marker begin 0",
                    this->member(7, "piece (" + std::to_string(this->firstPieceBytes) + ")")}));
-  EXPECT_NE(this->record()->dataBits() & FlowOut::endHeldBit, 0);
-  EXPECT_FALSE(TypeParam::synced(*this->record()));
+  EXPECT_NE(this->flow()->dataBits() & FlowOut::endHeldBit, 0);
+  EXPECT_FALSE(TypeParam::synced(*this->flow()));
 
   EXPECT_TRUE(this->resend());
   std::uint32_t const restBytes = this->value.size() - this->firstPieceBytes;
   EXPECT_EQ(this->log.taken(), (Texts{this->member(7, "last (" + std::to_string(restBytes) + ")"),
                                       id + " marker end 0"}));
-  EXPECT_EQ(this->record()->dataBits() & FlowOut::endHeldBit, 0);
-  EXPECT_TRUE(TypeParam::synced(*this->record()));
+  EXPECT_EQ(this->flow()->dataBits() & FlowOut::endHeldBit, 0);
+  EXPECT_TRUE(TypeParam::synced(*this->flow()));
 }
 
 // Moves what each end has pending to the other until neither has anything left.

@@ -1,5 +1,5 @@
 // The plain writers: the message of each kind of value, the gates that send nothing, the
-// way between writing at once and deferring into the record, the read-only refusal, and
+// way between writing at once and deferring into the flow-out record, the read-only refusal, and
 // the echo of a received change.
 #include <OstraVorn/framework/Ptr.h>
 #include <OstraVorn/framework/String8.h>
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "297 0,1,0,0: bool 1"}),
     [](auto const& info) { return std::string(info.param.name); });
 
-// The gates that send nothing: no message, no record, and the busy flag as stated.
+// The gates that send nothing: no message, no flow-out record, and the busy flag as stated.
 struct GateCase {
   char const* name;
   std::uint32_t set;
@@ -137,7 +137,7 @@ TEST_P(GateTest, SendsAndMarksNothing) {
   Log log;
   auto const config = make<Config>(Name("config"));
   auto const adapter = log.adapter(config);
-  log.clog();  // a writer that passed would defer into a new record
+  log.clog();  // a writer that passed would defer into a new flow-out record
   adapter->flagsIs(GetParam().set, true);
   adapter->flagsIs(GetParam().cleared, false);
   std::uint32_t const reads = config->readCounter();
@@ -172,13 +172,13 @@ TEST(WritersTest, NoOutputNoWrite) {
 // The way a change goes once the gates are passed.
 struct WayCase {
   char const* name;
-  bool record;  // a record is held: sending is not scheduled
-  bool flush;   // the adapter's flush runs
+  bool flow;   // a flow-out record is held: sending is not scheduled
+  bool flush;  // the adapter's flush runs
   bool clogged;
   bool hold;  // the buffer-hold bit
   bool written;
-  bool dirty;  // enabled's bit in the record afterwards
-  bool made;   // a record made for the change
+  bool dirty;  // enabled's bit in the flow-out record afterwards
+  bool made;   // a flow-out record made for the change
 };
 
 class WayTest : public testing::TestWithParam<WayCase> {};
@@ -188,14 +188,13 @@ TEST_P(WayTest, WritesOrDefers) {
   Log log;
   auto const config = make<Config>(Name("config"));
   auto const adapter = log.adapter(config, c.hold ? Flag::bufferHold : 0);
-  if (c.record) {
+  if (c.flow) {
     log.demuxer->createFlowOut(
         adapter, Kyn::ConnectDesc(Kyn::EntityUriPath(), Kyn::EntityUriPath()), false, 2147483647);
     // The writer sets or clears the bit.
-    static_cast<Config::KynNboAttrLogSa::FlowOut&>(*adapter->flowOut())
-        .kynIsEnabledDirtyIs(!c.dirty);
+    adapter->flowOut()->kynDirtyBitSet0().kynIsEnabledDirtyIs(!c.dirty);
   }
-  EXPECT_EQ(adapter->flag(Flag::scheduledSending), !c.record);
+  EXPECT_EQ(adapter->flag(Flag::scheduledSending), !c.flow);
   if (c.clogged) {
     log.clog();
   }
@@ -205,32 +204,32 @@ TEST_P(WayTest, WritesOrDefers) {
   config->enabledIs(Vorn::enabledByCli);
   EXPECT_EQ(log.taken(), c.written ? Texts{"261 1,0,0,0: int 1"} : Texts{});
   EXPECT_EQ(config->readCounter(), reads + (c.written ? 1 : 0));
-  if (!c.record && !c.made) {
+  if (!c.flow && !c.made) {
     EXPECT_EQ(adapter->flowOut(), nullptr);
     return;
   }
   ASSERT_NE(adapter->flowOut(), nullptr);
   constexpr std::uint32_t enabledBit = 1u << 4;
-  EXPECT_EQ((adapter->flowOut()->kynDirtyBitSet0()[0] & enabledBit) != 0, c.dirty);
+  EXPECT_EQ((adapter->flowOut()->kynDirtyBitSet0().word(0) & enabledBit) != 0, c.dirty);
   if (c.made) {
     EXPECT_EQ(adapter->flowOut()->attrId(), 261);
   }
   // Inside the flush without room the change waits for the next call.
   bool const paused = (adapter->flowOut()->dataBits() & Kyn::NboAttrLog::FlowOut::pauseBit) != 0;
-  EXPECT_EQ(paused, c.record && c.flush && c.clogged);
+  EXPECT_EQ(paused, c.flow && c.flush && c.clogged);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, WayTest,
     testing::Values(
-        //      name                     record flush  clogged hold   written dirty  made
+        //      name                     flow   flush  clogged hold   written dirty  made
         WayCase{"scheduledWithRoom", false, false, false, false, true, false, false},
         WayCase{"scheduledClogged", false, false, true, false, false, true, true},
         WayCase{"scheduledHeld", false, false, false, true, false, true, true},
         WayCase{"scheduledInFlush", false, true, true, true, true, false, false},
-        WayCase{"recordOutsideFlush", true, false, false, false, false, true, false},
-        WayCase{"recordInFlush", true, true, false, false, true, false, false},
-        WayCase{"recordInFlushClogged", true, true, true, false, false, true, false}),
+        WayCase{"flowOutsideFlush", true, false, false, false, false, true, false},
+        WayCase{"flowInFlush", true, true, false, false, true, false, false},
+        WayCase{"flowInFlushClogged", true, true, true, false, false, true, false}),
     [](auto const& info) { return std::string(info.param.name); });
 
 TEST(WritersTest, ReadOnlyAdapterRefusesTheChangeWhichStaysStored) {

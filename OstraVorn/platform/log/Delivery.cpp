@@ -1,5 +1,5 @@
 // The demultiplexer's two moving parts: the flush, which lets the queued adapters write what
-// their records owe while the output has room, and the delivery of one received message to
+// their flow-out records owe while the output has room, and the delivery of one received message to
 // the adapter it names.
 #include <OstraVorn/framework/KynType.h>
 #include <OstraVorn/framework/String8.h>
@@ -42,26 +42,26 @@ AttributeId attributeOf(AttributeId id) noexcept {
   return id < 0 && id != std::numeric_limits<AttributeId>::min() ? -id : id;
 }
 
-// Where a record's next flush starts: where the last one stopped, else the attribute that
-// the record was made for, else the first attribute.
-AttributeId resumeAt(FlowOut const& record) noexcept {
-  if (record.kynResumeId() != 0) {
-    return record.kynResumeId();
+// Where a flow-out record's next flush starts: where the last one stopped, else the attribute that
+// the flow-out record was made for, else the first attribute.
+AttributeId resumeAt(FlowOut const& flow) noexcept {
+  if (flow.kynResumeId() != 0) {
+    return flow.kynResumeId();
   }
-  return record.attrId() != 0 ? record.attrId() : firstEntityAttributeId;
+  return flow.attrId() != 0 ? flow.attrId() : firstEntityAttributeId;
 }
 
-// A record that owes nothing more leaves its adapter. What it still holds of a resend is
+// A flow-out record that owes nothing more leaves its adapter. What it still holds of a resend is
 // freed first, and the other end is told to drop a string that it holds half.
-void dropRecord(StreamAdapter& adapter, Ptr<FlowOut> const& record) {
-  bool const halfSent = record->valueIter() != nullptr;
-  AttributeId const at = record->attrId();
-  adapter.freeResyncState(record);
+void dropFlow(StreamAdapter& adapter, Ptr<FlowOut> const& flow) {
+  bool const halfSent = flow->valueIter() != nullptr;
+  AttributeId const at = flow->attrId();
+  adapter.freeResyncState(flow);
   if (auto* const runtime = dynamic_cast<Entity::KynNboAttrLogSa*>(&adapter)) {
-    for (auto entry = record->pendingAborts().begin(); entry; entry.advance()) {
+    for (auto entry = flow->pendingAborts().begin(); entry; entry.advance()) {
       runtime->sendTransactionMarker(entry->key(), AttrTransactionType::abort, 0);
     }
-    if (halfSent && record->pendingAborts()[at] == nullptr) {
+    if (halfSent && flow->pendingAborts()[at] == nullptr) {
       runtime->sendTransactionMarker(at, AttrTransactionType::abort, 0);
     }
   }
@@ -117,8 +117,8 @@ void Demuxer::flush() {
       // Its next flush resumes at the attribute where the error arose, where a resend goes
       // on from its bookmark; from an earlier one, the walk would drop the bookmark and
       // begin the resend again.
-      if (Ptr<FlowOut> const record = adapter->flowOut(); record && record->attrId() != 0) {
-        record->kynResumeIdIs(record->attrId());
+      if (Ptr<FlowOut> const flow = adapter->flowOut(); flow && flow->attrId() != 0) {
+        flow->kynResumeIdIs(flow->attrId());
       }
     }
     if (outcome == FlushOutcome::noRoom) {
@@ -137,35 +137,35 @@ Demuxer::FlushOutcome Demuxer::flushAdapter(Ptr<StreamAdapter> const& adapter) {
   int walks = 0;
   int idleCalls = 0;
   for (;;) {
-    Ptr<FlowOut> const record = adapter->flowOut();
-    if (!record || adapter->streamDemuxer() != this) {
+    Ptr<FlowOut> const flow = adapter->flowOut();
+    if (!flow || adapter->streamDemuxer() != this) {
       std::erase(flushQueue_, adapter);
       return FlushOutcome::done;
     }
     if (!out_->hasSufficientBuffer()) {
       return FlushOutcome::noRoom;
     }
-    AttributeId const at = resumeAt(*record);
+    AttributeId const at = resumeAt(*flow);
     std::size_t const before = out_->pending().size();
     adapter->kynFlowStoppedIs(false);
     AttributeId const next = adapter->handleAttrFlowOut(at);
     bool const idle = out_->pending().size() == before && ++idleCalls > idleCallsPerFlush;
-    if (adapter->flowOut() != record) {
-      // The flush replaced or dropped the record: go on with what the adapter holds now.
+    if (adapter->flowOut() != flow) {
+      // The flush replaced or dropped the flow-out record: go on with what the adapter holds now.
       if (idle) {
         return FlushOutcome::resting;
       }
       continue;
     }
-    if (next == 0 && !record->hasDirtyAttributes()) {
-      dropRecord(*adapter, record);
+    if (next == 0 && !flow->hasDirtyAttributes()) {
+      dropFlow(*adapter, flow);
       std::erase(flushQueue_, adapter);
       return FlushOutcome::done;
     }
     // Stopped for lack of room, or paused at an attribute: the next call resumes there. A
     // walk that ended while something is still owed (a change behind it, say) is followed
     // by a walk from the start.
-    record->kynResumeIdIs(next != 0 ? next : firstEntityAttributeId);
+    flow->kynResumeIdIs(next != 0 ? next : firstEntityAttributeId);
     if (idle || (next == 0 && ++walks >= walksPerFlush)) {
       return FlushOutcome::resting;
     }

@@ -155,7 +155,7 @@ Ptr<FlowOut> Demuxer::createFlowOut(Ptr<StreamAdapter> const& adapter,
     throwInternalException("an adapter made no flow-out record");
   }
   if (held) {
-    // The new record owes more than the old one; what the old one owed the other end in
+    // The new flow-out record owes more than the old one; what the old one owed the other end in
     // aborts, a half-sent string's included, it owes too.
     bool const halfSent = held->valueIter() != nullptr;
     adapter->freeResyncState(held);

@@ -60,7 +60,7 @@ class Demuxer : public PtrInterface {
   // table is read under its lock, and the adapter's entity so that the thread that owns it
   // may end it meanwhile.
   Ptr<StreamAdapter> reactorOf(EntityId const& id, Entity const& entity) const;
-  // Unbinds and returns the adapter of an id, dropping its record and flow-in.
+  // Unbinds and returns the adapter of an id, dropping its flow-out record and flow-in.
   Ptr<StreamAdapter> reactorDel(EntityId const& id);
   // Every adapter bound here, in no particular order.
   std::vector<Ptr<StreamAdapter>> reactors() const;
@@ -75,9 +75,9 @@ class Demuxer : public PtrInterface {
   static bool ownsId(EntityId const& id) noexcept { return (id.second() & 1u) == 0; }
 
   // Makes the adapter's flow-out record when it has none, through its flowOutIs, and
-  // queues the adapter for the flush. A record made with a start below the one held
+  // queues the adapter for the flush. A flow-out record made with a start below the one held
   // replaces it (its resume state freed and half-sent strings aborted first). Answers the
-  // adapter's current record.
+  // adapter's current flow-out record.
   Ptr<FlowOut> createFlowOut(Ptr<StreamAdapter> const& adapter, ConnectDesc const& connection,
                              bool flag, AttributeId start);
 
@@ -155,7 +155,7 @@ class Demuxer : public PtrInterface {
 
   // How far one adapter's flush got in a call of flush().
   enum class FlushOutcome : std::uint8_t {
-    done,     // its record is dropped and it left the queue
+    done,     // its flow-out record is dropped and it left the queue
     resting,  // it stays queued, but can do nothing more in this call
     noRoom,   // the output has no room for another message
   };

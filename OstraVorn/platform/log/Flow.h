@@ -17,7 +17,7 @@
 
 namespace Kyn::NboAttrLog {
 
-// A resume item's box; the records free the boxes they still hold when they end.
+// A resume item's box; the flow records free the boxes they still hold when they end.
 class FlowItem {
  public:
   FlowItem() = default;
@@ -46,7 +46,8 @@ class FlowOut : public PtrInterface {
           ConnectDesc const& connection, bool flag, AttributeId start);
   ~FlowOut() override;
 
-  // Whether anything is owed besides what the entity's record notes: a pending abort.
+  // Whether anything is owed besides what the entity's own part of the flow-out record notes: a
+  // pending abort.
   virtual bool hasDirtyAttributes() const { return pendingAborts_.count() != 0; }
 
   AttributeId attrId() const noexcept { return attrId_; }
@@ -72,7 +73,7 @@ class FlowOut : public PtrInterface {
   virtual void pendingAbortIs(AttributeId id, bool flag);
   virtual void pendingAbortDel(AttributeId id);
 
-  // Where the runtime's next flush of the record starts: its current attribute id at
+  // Where the runtime's next flush of the flow-out record starts: its current attribute id at
   // first, then what the last flush returned.
   AttributeId kynResumeId() const noexcept { return resumeId_; }
   void kynResumeIdIs(AttributeId id) noexcept { resumeId_ = id; }
@@ -83,7 +84,7 @@ class FlowOut : public PtrInterface {
 
  private:
   Ptr<NboAttrLog::Out> out_;
-  // The adapter holds its record, never the reverse.
+  // The adapter holds its flow-out record, never the reverse.
   Entity::KynNboAttrLogSa* adapter_;
   AttributeId start_;
   AttributeId attrId_ = 0;
@@ -125,7 +126,7 @@ inline void flowSlotFree(FlowItem const* held, char const* what) {
     throwInternalException(String8("NboAttrLogFlow: ") + String8(what));
   }
 }
-// Takes the held item back: its value is moved out before `clear`, the record's setter with
+// Takes the held item back: its value is moved out before `clear`, the flow record's setter with
 // null, frees the box.
 template <class T, class Clear>
 T flowTake(FlowItem* held, Clear const& clear, T none) {
@@ -143,83 +144,82 @@ T flowTake(FlowItem* held, Clear const& clear, T none) {
 // empty string) when none is held.
 
 template <class K>
-void kynFlowOutBookmarkEnq(Ptr<FlowOut> const& record, K const& key) {
-  detail::flowSlotFree(record->bookmark(), "!rsc->bookmark()");
-  record->bookmarkIs(new FlowBox<K>(key));
+void kynFlowOutBookmarkEnq(Ptr<FlowOut> const& flow, K const& key) {
+  detail::flowSlotFree(flow->bookmark(), "!rsc->bookmark()");
+  flow->bookmarkIs(new FlowBox<K>(key));
 }
 template <class K>
-K kynFlowOutBookmarkDeq(Ptr<FlowOut> const& record) {
+K kynFlowOutBookmarkDeq(Ptr<FlowOut> const& flow) {
   return detail::flowTake(
-      record->bookmark(), [&] { record->bookmarkIs(nullptr); }, K{});
+      flow->bookmark(), [&] { flow->bookmarkIs(nullptr); }, K{});
 }
 
-inline void kynFlowOutValueEnq(Ptr<FlowOut> const& record, String8::IteratorConst const& at) {
-  detail::flowSlotFree(record->valueIter(), "!rsc->valueIter()");
-  record->valueIterIs(new FlowBox<String8::IteratorConst>(at));
+inline void kynFlowOutValueEnq(Ptr<FlowOut> const& flow, String8::IteratorConst const& at) {
+  detail::flowSlotFree(flow->valueIter(), "!rsc->valueIter()");
+  flow->valueIterIs(new FlowBox<String8::IteratorConst>(at));
 }
-inline String8::IteratorConst kynFlowOutValueDeq(Ptr<FlowOut> const& record) {
+inline String8::IteratorConst kynFlowOutValueDeq(Ptr<FlowOut> const& flow) {
   return detail::flowTake(
-      record->valueIter(), [&] { record->valueIterIs(nullptr); },
-      String8::IteratorConst(String8(), 0));
+      flow->valueIter(), [&] { flow->valueIterIs(nullptr); }, String8::IteratorConst(String8(), 0));
 }
 
 template <class K>
-void kynFlowOutValueKeyEnq(Ptr<FlowOut> const& record, K const& key) {
-  detail::flowSlotFree(record->valueIterKey(), "!rsc->valueIterKey()");
-  record->valueIterKeyIs(new FlowBox<K>(key));
+void kynFlowOutValueKeyEnq(Ptr<FlowOut> const& flow, K const& key) {
+  detail::flowSlotFree(flow->valueIterKey(), "!rsc->valueIterKey()");
+  flow->valueIterKeyIs(new FlowBox<K>(key));
 }
 // The held value key, or null; the box stays held.
 template <class K>
-K const* kynFlowOutValueKey(Ptr<FlowOut> const& record) noexcept {
-  auto const* const box = static_cast<FlowBox<K> const*>(record->valueIterKey());
+K const* kynFlowOutValueKey(Ptr<FlowOut> const& flow) noexcept {
+  auto const* const box = static_cast<FlowBox<K> const*>(flow->valueIterKey());
   return box == nullptr ? nullptr : &box->value;
 }
 template <class K>
-K kynFlowOutValueKeyDeq(Ptr<FlowOut> const& record) {
+K kynFlowOutValueKeyDeq(Ptr<FlowOut> const& flow) {
   return detail::flowTake(
-      record->valueIterKey(), [&] { record->valueIterKeyIs(nullptr); }, K{});
+      flow->valueIterKey(), [&] { flow->valueIterKeyIs(nullptr); }, K{});
 }
 
 // Flow-in resume items.
 
 template <class K>
-void kynFlowInIdxEnq(Ptr<FlowIn> const& record, K const& key) {
-  detail::flowSlotFree(record->idx(), "!rsc->idx()");
-  record->idxIs(new FlowBox<K>(key));
+void kynFlowInIdxEnq(Ptr<FlowIn> const& flow, K const& key) {
+  detail::flowSlotFree(flow->idx(), "!rsc->idx()");
+  flow->idxIs(new FlowBox<K>(key));
 }
 // The held index, or null; it is read from the other end's messages, so a box of another
 // key type answers null rather than being misread.
 template <class K>
-K const* kynFlowInIdx(FlowIn const* record) noexcept {
-  auto const* const box = dynamic_cast<FlowBox<K> const*>(record->idx());
+K const* kynFlowInIdx(FlowIn const* flow) noexcept {
+  auto const* const box = dynamic_cast<FlowBox<K> const*>(flow->idx());
   return box == nullptr ? nullptr : &box->value;
 }
 template <class K>
-K kynFlowInIdxDeq(Ptr<FlowIn> const& record) {
+K kynFlowInIdxDeq(Ptr<FlowIn> const& flow) {
   return detail::flowTake(
-      record->idx(), [&] { record->idxIs(nullptr); }, K{});
+      flow->idx(), [&] { flow->idxIs(nullptr); }, K{});
 }
 
-inline void kynFlowInIteratorIs(FlowIn* record, AttributeId id, String8::Iterator const& at) {
-  detail::flowSlotFree(record->iter(), "!rrc->iter()");
-  record->aidIs(id);
-  record->iterIs(new FlowBox<String8::Iterator>(at));
+inline void kynFlowInIteratorIs(FlowIn* flow, AttributeId id, String8::Iterator const& at) {
+  detail::flowSlotFree(flow->iter(), "!rrc->iter()");
+  flow->aidIs(id);
+  flow->iterIs(new FlowBox<String8::Iterator>(at));
 }
 // The held partial-string position. None held: null when `noCreate`, else a new one at
 // offset 0 of the empty string, stored with the attribute id.
-inline String8::Iterator* kynFlowInIterator(FlowIn* record, AttributeId id, bool noCreate) {
-  if (record->iter() == nullptr) {
+inline String8::Iterator* kynFlowInIterator(FlowIn* flow, AttributeId id, bool noCreate) {
+  if (flow->iter() == nullptr) {
     if (noCreate) {
       return nullptr;
     }
-    kynFlowInIteratorIs(record, id, String8::Iterator());
+    kynFlowInIteratorIs(flow, id, String8::Iterator());
   }
-  return &static_cast<FlowBox<String8::Iterator>*>(record->iter())->value;
+  return &static_cast<FlowBox<String8::Iterator>*>(flow->iter())->value;
 }
-inline void kynFlowInIteratorDel(FlowIn* record, AttributeId /*id*/) noexcept {
-  if (record->iter() != nullptr) {
-    record->iterIs(nullptr);
-    record->aidIs(0);
+inline void kynFlowInIteratorDel(FlowIn* flow, AttributeId /*id*/) noexcept {
+  if (flow->iter() != nullptr) {
+    flow->iterIs(nullptr);
+    flow->aidIs(0);
   }
 }
 

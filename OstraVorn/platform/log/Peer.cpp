@@ -55,7 +55,7 @@ void Peer::publish(Ptr<Entity> const& entity, Bits bits) {
     return;
   }
   adapter->doEntityIdIs(demuxer_->newEntityId(), demuxer_.ptr(), false);
-  // The introduction and the record that owes everything come first, so an error of a
+  // The introduction and the flow-out record that owes everything come first, so an error of a
   // writer that the publication runs leaves the entity published; it reaches the caller.
   adapter->kynInstantiateSerialize();
   demuxer_->raiseError();

@@ -74,7 +74,7 @@ void StreamAdapter::doBaseKynNboAttrLogSaMsg(AttributeId /*id*/, Deserialization
   // An attribute that this end does not know: the input skips the rest of the message.
 }
 
-void StreamAdapter::freeResyncState(Ptr<NboAttrLog::FlowOut> const& /*record*/) {
+void StreamAdapter::freeResyncState(Ptr<NboAttrLog::FlowOut> const& /*flow*/) {
   // The base keeps no resume state of its own.
 }
 
@@ -142,8 +142,8 @@ void StreamAdapter::doThis() {
   }
 }
 
-void StreamAdapter::kynFlowOutIs(Ptr<NboAttrLog::FlowOut> record) {
-  flowOut_ = std::move(record);
+void StreamAdapter::kynFlowOutIs(Ptr<NboAttrLog::FlowOut> flow) {
+  flowOut_ = std::move(flow);
   flagsIs(AttrLogFlag::scheduledSending, !flowOut_);
 }
 

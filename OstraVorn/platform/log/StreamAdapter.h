@@ -149,7 +149,7 @@ class StreamAdapter : public PtrInterface::NotifieeConst {
   // Raises the read-only error for the attribute (its name, when given).
   [[noreturn]] static void doThrowReadOnly(Ptr<KynAttr const> const& attribute);
 
-  // The flush: writes what the record says is still owed from `id` on and returns where
+  // The flush: writes what the flow-out record says is still owed from `id` on and returns where
   // the next call resumes, 0 when done. The base handles the runtime's ids up to 257.
   virtual AttributeId handleAttrFlowOut(AttributeId id);
   // A transaction marker for the attribute arrived, or the adapter opens one itself. The
@@ -167,24 +167,24 @@ class StreamAdapter : public PtrInterface::NotifieeConst {
   virtual Ptr<NboAttrLog::FlowOut> flowOutIs(Ptr<NboAttrLog::Out> const& out,
                                              ConnectDesc const& connection, bool flag,
                                              AttributeId start) = 0;
-  // Frees the resume state that the record holds for its current attribute.
-  virtual void freeResyncState(Ptr<NboAttrLog::FlowOut> const& record);
+  // Frees the resume state that the flow-out record holds for its current attribute.
+  virtual void freeResyncState(Ptr<NboAttrLog::FlowOut> const& flow);
   // Writes the entity introduction, then doThis().
   virtual void doSerializeOrphan() = 0;
-  // Starts a whole synchronisation: introduces the entity and makes a record that owes
+  // Starts a whole synchronisation: introduces the entity and makes a flow-out record that owes
   // every attribute.
   virtual void kynInstantiateSerialize();
   // Has the adapter write one attribute (a key given for a keyed one).
   virtual void doNotification(AttributeId id, void* key) = 0;
   virtual void syncModeIs(SyncMode mode) { syncMode_ = mode; }
-  // Moves the adapter to another output (none: detaches it), dropping its record and its
+  // Moves the adapter to another output (none: detaches it), dropping its flow-out record and its
   // binding.
   virtual void doRemountSelf(Ptr<NboAttrLog::Out> const& out);
   // Called once a new adapter is made by a parent's child writer: gives it an entity id.
   virtual void kynOnInit();
 
   // Binds the adapter to an entity id in a demultiplexer, unbinding its old id there and
-  // dropping its record; an id already bound to another adapter is an InternalException.
+  // dropping its flow-out record; an id already bound to another adapter is an InternalException.
   void doEntityIdIs(EntityId const& id, NboAttrLog::Demuxer* demuxer, bool fromPeer);
   // A child adapter has been announced: it may send, and the publishing end starts its
   // whole synchronisation.
@@ -192,9 +192,9 @@ class StreamAdapter : public PtrInterface::NotifieeConst {
   // Has the runtime flush this adapter next.
   void doThis();
 
-  // Runtime use: the record becomes the adapter's current one (null drops it); the
+  // Runtime use: the flow-out record becomes the adapter's current one (null drops it); the
   // scheduled-sending bit is set exactly while there is none.
-  void kynFlowOutIs(Ptr<NboAttrLog::FlowOut> record);
+  void kynFlowOutIs(Ptr<NboAttrLog::FlowOut> flow);
   void kynFlowStoppedIs(bool stopped) noexcept { flowStopped_ = stopped; }
 
   // The flag word, read and changed by the adapters directly.
@@ -228,9 +228,9 @@ class Entity::KynNboAttrLogSa : public StreamAdapter {
 
   // True only while the adapter applies a received message for that attribute.
   bool handlingFlowInFor(AttributeId id) const;
-  // Whether a change may be written now, with a record held: never outside the adapter's
+  // Whether a change may be written now, with a flow-out record held: never outside the adapter's
   // flush; inside it, when the output has room for a message of the maximum size, else
-  // the record's pause bit is set. The bool is the caller's view of the buffer and is
+  // the flow-out record's pause bit is set. The bool is the caller's view of the buffer and is
   // not relied on.
   bool prepareImmediateTransmission(AttributeId id, bool insufficientBuffer);
   // Whether a read-only adapter could be made writable: never.
@@ -287,7 +287,7 @@ class EntityIdUnavailableException : public Exception {
       : Exception(std::move(message), ids.add(id)) {}
 };
 
-// A record could not be written for a passing reason; the writer may try again.
+// A log message could not be written for a passing reason; the writer may try again.
 class AttrLogRecordException : public Exception {
  public:
   static constexpr Id id = 49;

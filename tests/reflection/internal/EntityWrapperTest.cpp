@@ -1,4 +1,4 @@
-// The entity wrappers: made by the descriptors, over an entity or none, their adapters in
+// The entity wrappers: made by the descriptors, over an entity or none, their reactors in
 // the entity's list, switching and marking, unwrapping, names, clones and their ends; and
 // every attribute of every entity of the schema through read, text, parse and write.
 #include <OstraVorn/reflection/EntityWrappers.h>
@@ -18,7 +18,7 @@ using namespace reflect;  // NOLINT(google-build-using-namespace)
 using Kyn::String8;
 using Vorn::Config;
 
-using Adapter = Config::GenericIf_::GenericIf_Adapter_;
+using Reactor = Config::GenericIf_::GenericIf_Adapter_;
 
 std::string text(GenericIf const& value) { return std::string(value.strRep().view()); }
 
@@ -87,7 +87,7 @@ Ptr<Config::GenericIf_> wrap(Ptr<Config> const& entity, bool readOnly = false) {
   return Ptr<Config::GenericIf_>(dynamic_cast<Config::GenericIf_*>(made.ptr()));
 }
 
-TEST(EntityWrapperTest, TheAdapterStandsAtTheTailAndHandsEveryChangeOn) {
+TEST(EntityWrapperTest, TheReactorStandsAtTheTailAndHandsEveryChangeOn) {
   auto const entity = Kyn::make<Config>(Kyn::Name("config"));
   std::vector<std::string> log;
   Ptr<Listener> const before = listen(&log, "before", *entity);
@@ -98,31 +98,31 @@ TEST(EntityWrapperTest, TheAdapterStandsAtTheTailAndHandsEveryChangeOn) {
   EXPECT_EQ(wrapper->obj(), entity.ptr());
   EXPECT_TRUE(wrapper->hasNotificationActive());
   EXPECT_FALSE(wrapper->isRegisteredNotifiee());
-  Adapter* const adapter = wrapper->adapter();
+  Reactor* const reactor = wrapper->reactor();
   EXPECT_EQ(listOf(*entity), (std::vector<Kyn::PtrInterface::NotifieeConst const*>{
-                                 before.ptr(), adapter, after.ptr()}));
-  EXPECT_EQ(adapter->kynRawReactor(), wrapper.ptr());
-  EXPECT_TRUE(adapter->isWeakReference());
+                                 before.ptr(), reactor, after.ptr()}));
+  EXPECT_EQ(reactor->kynRawReactor(), wrapper.ptr());
+  EXPECT_TRUE(reactor->isWeakReference());
 
-  // Off on either takes the adapter out; on puts it back at the tail.
+  // Off on either takes the reactor out; on puts it back at the tail.
   wrapper->hasNotificationActiveIs(false);
-  EXPECT_FALSE(adapter->hasNotificationActive());
+  EXPECT_FALSE(reactor->hasNotificationActive());
   EXPECT_EQ(listOf(*entity).size(), 2u);
   Ptr<Listener> const later = listen(&log, "later", *entity);
-  adapter->hasNotificationActiveIs(true);
+  reactor->hasNotificationActiveIs(true);
   EXPECT_TRUE(wrapper->hasNotificationActive());
-  EXPECT_EQ(listOf(*entity).back(), adapter);
+  EXPECT_EQ(listOf(*entity).back(), reactor);
 
-  // A clone has an adapter of its own; the end of one wrapper unlinks only its own.
+  // A clone has an reactor of its own; the end of one wrapper unlinks only its own.
   Ptr<GenericIf> clone = wrapper->clone();
   EXPECT_EQ(listOf(*entity).size(), 5u);
   EXPECT_EQ(dynamic_cast<Kyn::GenericIfEntity&>(*clone).obj(), entity.ptr());
   clone = nullptr;
   EXPECT_EQ(listOf(*entity).size(), 4u);
-  EXPECT_EQ(listOf(*entity).back(), adapter);
+  EXPECT_EQ(listOf(*entity).back(), reactor);
 
   // A reflective change is heard by the typed reactors as a typed one is, and by the
-  // wrapper's generic reactors from where its adapter stands.
+  // wrapper's generic reactors from where its reactor stands.
   auto const hearing = Kyn::make<Hearing>(&log);
   wrapper->genericReactorIs(hearing);
   auto const stream = Kyn::make<StreamListener>(&log);
@@ -138,7 +138,7 @@ TEST(EntityWrapperTest, TheAdapterStandsAtTheTailAndHandsEveryChangeOn) {
   entity->portConfigIs(Vorn::PortConfig(String8("eth1")));
   EXPECT_EQ(log, (std::vector<std::string>{"before eth1", "after eth1", "later eth1",
                                            "generic 258 " + text(*wrapper)}));
-  EXPECT_EQ(adapter->portConfigDeferral.lastKey, String8("eth1"));
+  EXPECT_EQ(reactor->portConfigDeferral.lastKey, String8("eth1"));
 }
 
 // A generic reactor may drop the wrapper's last reference while it hears it.
@@ -178,26 +178,26 @@ TEST(EntityWrapperTest, AReactorMayDropTheWrapperDuringItsOwnChange) {
   EXPECT_EQ(entity->notifieeList().count(), 0u);
 }
 
-TEST(EntityWrapperTest, MarkingSwitchesBothOffAndUnmarkingOnlyTheAdapterOn) {
+TEST(EntityWrapperTest, MarkingSwitchesBothOffAndUnmarkingOnlyTheReactorOn) {
   auto const entity = Kyn::make<Config>(Kyn::Name("config"));
   Ptr<Config::GenericIf_> const wrapper = wrap(entity);
-  Adapter* const adapter = wrapper->adapter();
+  Reactor* const reactor = wrapper->reactor();
 
   wrapper->kynDoZombieReactors(true);
   EXPECT_TRUE(wrapper->kynMarkedForDeletion());
-  EXPECT_TRUE(adapter->kynMarkedForDeletion());
+  EXPECT_TRUE(reactor->kynMarkedForDeletion());
   EXPECT_FALSE(wrapper->hasNotificationActive());
   EXPECT_TRUE(listOf(*entity).empty());
 
   wrapper->kynDoZombieReactors(false);
-  EXPECT_FALSE(adapter->kynMarkedForDeletion());
-  EXPECT_TRUE(adapter->hasNotificationActive());
+  EXPECT_FALSE(reactor->kynMarkedForDeletion());
+  EXPECT_TRUE(reactor->hasNotificationActive());
   EXPECT_FALSE(wrapper->hasNotificationActive());
   EXPECT_EQ(listOf(*entity).size(), 1u);
 
-  // The loss of the entity's last reference switches the adapter off.
-  adapter->onZeroReferences();
-  EXPECT_FALSE(adapter->hasNotificationActive());
+  // The loss of the entity's last reference switches the reactor off.
+  reactor->onZeroReferences();
+  EXPECT_FALSE(reactor->hasNotificationActive());
   EXPECT_TRUE(listOf(*entity).empty());
 }
 
@@ -208,7 +208,7 @@ TEST(EntityWrapperTest, TheWrapperKeepsItsEntityAndItsAdapterDoesNot) {
   entity = nullptr;
   EXPECT_EQ(wrapper->obj(), raw);
   EXPECT_EQ(wrapper->obj()->name(), Kyn::Name("config"));
-  EXPECT_EQ(wrapper->adapter()->notifier(), raw);
+  EXPECT_EQ(wrapper->reactor()->notifier(), raw);
   Ptr<GenericIf> const clone = wrapper->clone();
   EXPECT_TRUE(clone->isReadOnly());
   EXPECT_EQ(clone->voidPtrIs(Config::_fwkType()), static_cast<Kyn::Entity const*>(raw));
@@ -265,7 +265,7 @@ TEST(EntityWrapperTest, WithoutAnEntityTheWrapperIsUnbound) {
     auto& entityWrapper = dynamic_cast<Config::GenericIf_&>(*wrapper);
     EXPECT_EQ(entityWrapper.obj(), nullptr);
     EXPECT_EQ(entityWrapper.notifier(), nullptr);
-    EXPECT_EQ(entityWrapper.adapter()->notifier(), nullptr);
+    EXPECT_EQ(entityWrapper.reactor()->notifier(), nullptr);
     EXPECT_EQ(wrapper->voidPtrIs(Config::_fwkType()), nullptr);
     EXPECT_THROW(op(*wrapper, 261, Op::read), Kyn::RangeException);
     EXPECT_THROW(op(*wrapper, 258, Op::count), Kyn::RangeException);
