@@ -273,10 +273,10 @@ class PiecedMemberWriter {
   // string's state is dropped and the key left dirty, so that the flush sends the removal and
   // the other end keeps no member.
   void restartUnfinished(Ptr<Record> const& record) {
-    Position* const saved = savedPosition(*record);
-    if (saved != nullptr && saved->position() != 0) {
+    if (NboAttrLog::kynFlowOutValueBegun(*record)) {
       record->pendingAbortIs(A::id, true);
     }
+    Position* const saved = savedPosition(*record);
     if (deleted_) {
       static_cast<void>(NboAttrLog::kynFlowOutValueDeq(record));
       static_cast<void>(NboAttrLog::kynFlowOutValueKeyDeq<Key>(record));

@@ -4,6 +4,7 @@
 #include <OstraVorn/framework/KynType.h>
 #include <OstraVorn/framework/String8.h>
 #include <OstraVorn/platform/log/Demuxer.h>
+#include <OstraVorn/platform/log/Flow.h>
 #include <OstraVorn/platform/log/InternalException.h>
 
 #include <algorithm>
@@ -54,7 +55,7 @@ AttributeId resumeAt(FlowOut const& record) noexcept {
 // A record that owes nothing more leaves its adapter. What it still holds of a resend is
 // freed first, and the other end is told to drop a string that it holds half.
 void dropRecord(StreamAdapter& adapter, Ptr<FlowOut> const& record) {
-  bool const halfSent = record->valueIter() != nullptr;
+  bool const halfSent = kynFlowOutValueBegun(*record);
   AttributeId const at = record->attrId();
   adapter.freeResyncState(record);
   if (auto* const runtime = dynamic_cast<Entity::KynNboAttrLogSa*>(&adapter)) {

@@ -51,7 +51,8 @@ class FlowOut : public PtrInterface {
 
   AttributeId attrId() const noexcept { return attrId_; }
   // Moving to another attribute while resume state for the current one is held first
-  // frees it (freeResyncState) and owes the other end an abort for a half-sent string.
+  // frees it (freeResyncState) and owes the other end an abort for a string of which a
+  // piece has left.
   virtual void attrIdIs(AttributeId id);
 
   FlowItem* bookmark() const noexcept { return bookmark_.get(); }
@@ -161,6 +162,13 @@ inline String8::IteratorConst kynFlowOutValueDeq(Ptr<FlowOut> const& record) {
   return detail::flowTake(
       record->valueIter(), [&] { record->valueIterIs(nullptr); },
       String8::IteratorConst(String8(), 0));
+}
+
+// Whether a piece of the record's saved string has left: the other end then holds the string
+// in part, and is owed an abort when it is given up. A position at the start owes nothing.
+inline bool kynFlowOutValueBegun(FlowOut const& record) noexcept {
+  auto const* const box = static_cast<FlowBox<String8::IteratorConst> const*>(record.valueIter());
+  return box != nullptr && box->value.position() != 0;
 }
 
 template <class K>
