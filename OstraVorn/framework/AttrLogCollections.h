@@ -273,10 +273,10 @@ class PiecedMemberWriter {
   // string's state is dropped and the key left dirty, so that the flush sends the removal and
   // the other end keeps no member.
   void restartUnfinished(Ptr<FlowRecord> const& flow) {
-    Position* const saved = savedPosition(*flow);
-    if (saved != nullptr && saved->position() != 0) {
+    if (NboAttrLog::kynFlowOutValueBegun(*flow)) {
       flow->pendingAbortIs(A::id, true);
     }
+    Position* const saved = savedPosition(*flow);
     if (deleted_) {
       static_cast<void>(NboAttrLog::kynFlowOutValueDeq(flow));
       static_cast<void>(NboAttrLog::kynFlowOutValueKeyDeq<Key>(flow));

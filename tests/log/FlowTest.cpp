@@ -79,6 +79,15 @@ TEST(FlowOut, LeavingAnAttributeWithAHalfSentStringOwesAnAbort) {
   EXPECT_EQ(flow->pendingAborts().begin()->key(), 258);
 }
 
+TEST(FlowOut, LeavingAnAttributeWithAStringOfWhichNothingLeftOwesNoAbort) {
+  Ptr<FlowOut> const flow = newFlowOut();
+  flow->attrIdIs(258);
+  Kyn::NboAttrLog::kynFlowOutValueEnq(flow, String8::IteratorConst(String8("abc"), 0));
+  flow->attrIdIs(259);
+  EXPECT_EQ(flow->valueIter(), nullptr);
+  EXPECT_EQ(flow->pendingAborts().count(), 0u);
+}
+
 TEST(FlowIn, PartialStringAndIndex) {
   Ptr<FlowIn> const flow = Kyn::make<FlowIn>(EntityId(3, 0));
   EXPECT_EQ(Kyn::NboAttrLog::kynFlowInIterator(flow.ptr(), 258, true), nullptr);

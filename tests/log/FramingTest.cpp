@@ -253,6 +253,20 @@ TEST(FramingTest, ALargeMessageGivesItsMemoryBackOnceItHasLeft) {
   EXPECT_EQ(out.storageBytes(), nominal);
 }
 
+// A message that grew the buffer and is then refused for its size never leaves: the memory
+// it took goes back at once, even when nothing else is ever written.
+TEST(FramingTest, AMessageRefusedForItsSizeGivesItsMemoryBack) {
+  Out out(String8("peer"));
+  std::size_t const nominal = out.bufferBytes();
+  String8 const half(std::string(Kyn::NboAttrLog::Wire::maxFrameLength / 2 + 1, 'w'));
+  out.nextHeaderIs(header(2, 265));
+  out << Token::message << half;
+  ASSERT_GT(out.storageBytes(), nominal);
+  EXPECT_THROW(out << half, RangeException);
+  EXPECT_TRUE(out.pending().empty());
+  EXPECT_EQ(out.storageBytes(), nominal);
+}
+
 TEST(FramingTest, AStringInPiecesUnderTheSizeLimit) {
   std::string text(70 * 1024, '\0');
   for (std::size_t i = 0; i < text.size(); ++i) {

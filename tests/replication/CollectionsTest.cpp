@@ -377,6 +377,47 @@ TEST(Resend, GoesOnWithTheDirtyKeysWhereTheLastFlushStoppedAndComesRoundToTheOne
   EXPECT_FALSE(flow->hasDirtyAttributes());
 }
 
+// Before the next flush the key where the walk stopped may leave the map, and the map may
+// grow to more buckets: the walk goes on after where that key stood, and every key still
+// owed is written once.
+TEST(Resend, DirtyKeysResumedAfterTheirMapGrewAndTheirKeyLeftAreEachWrittenOnce) {
+  Log log(ReplTest::Out::maxMessageBytes + 2 * portConfigBytes() - 1);
+  auto const config = make<Config>(Kyn::Name("c"));
+  for (char const* name : {"p1", "p2", "p3", "p4", "p5", "p6"}) {
+    config->portConfigIs(port(name));
+  }
+  auto const adapter = log.adapter(config);
+  Ptr<ConfigFlow> const flow = flowOf(log, adapter, 2147483647);
+  std::vector<std::string> inTableOrder;
+  for (auto const& member : config->portConfig()) {
+    inTableOrder.emplace_back(member.key().view());
+    config->portConfigIs(port(inTableOrder.back().c_str(), 1));
+  }
+  EXPECT_FALSE(resendPortConfig(adapter, *flow));
+  EXPECT_EQ(namesOf(log.messages()), (std::vector<std::string>{inTableOrder[0], inTableOrder[1]}));
+
+  // The key where the walk stopped leaves the map, as a refused member's does.
+  EXPECT_TRUE(flow->kynIsPortConfigDirtyDel(String8(inTableOrder[2].c_str())));
+  std::multiset<std::string> owed(inTableOrder.begin() + 3, inTableOrder.end());
+  for (int at = 0; at < 100; ++at) {
+    std::string const name = "q" + std::to_string(at);
+    config->portConfigIs(port(name.c_str()));
+    owed.insert(name);
+  }
+
+  std::multiset<std::string> written;
+  bool done = false;
+  for (int flush = 0; flush < 200 && !done; ++flush) {
+    done = resendPortConfig(adapter, *flow);
+    for (std::string const& name : namesOf(log.messages())) {
+      written.insert(name);
+    }
+  }
+  EXPECT_TRUE(done);
+  EXPECT_EQ(written, owed);
+  EXPECT_FALSE(flow->hasDirtyAttributes());
+}
+
 TEST(Resend, OnASyncedFlowWritesTheDirtyKeysAsTheyAreNow) {
   Log log;
   auto const config = make<Config>(Kyn::Name("c"));

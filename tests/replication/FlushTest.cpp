@@ -199,6 +199,25 @@ TEST(FlushTest, PendingAbortsGoFirstInTableOrderAndLeaveTheTable) {
   EXPECT_EQ(flushing.flow->pendingAborts().count(), 0u);
 }
 
+// A flow-out record that owes nothing more leaves its adapter; the other end is told to drop the
+// string that it still holds, when a piece of it has left, and only then.
+TEST(FlushTest, ADroppedFlowAbortsOnlyAStringOfWhichAPieceLeft) {
+  struct Case {
+    std::int32_t offset;
+    Texts sent;
+  };
+  for (Case const& c : {Case{0, {}}, Case{2, {"258 marker abort 0"}}}) {
+    Log log;
+    Flushing<Vorn::PlatformStatus> flushing(log);
+    flushing.flow->attrIdIs(258);
+    Kyn::NboAttrLog::kynFlowOutValueEnq(Ptr<Kyn::NboAttrLog::FlowOut>(flushing.flow),
+                                        String8::IteratorConst(String8("abcd"), c.offset));
+    log.demuxer->flush();
+    EXPECT_EQ(flushing.adapter->flowOut(), nullptr) << c.offset;
+    EXPECT_EQ(log.taken(), c.sent) << c.offset;
+  }
+}
+
 TEST(FlushTest, WithoutAFlowOnlyWhatNeedsNoneIsDone) {
   Log log;
   auto const config = make<Config>(Name("config"));

@@ -133,6 +133,14 @@ class StringPieces : public testing::Test {
     M::set(*entity, 7, value);
     written = log.bytes();
   }
+  // The pending aborts of a flow-out record made anew for the whole entity after halfSend().
+  FlowOut::PendingAborts const& abortsAfterANewRecord() {
+    halfSend();
+    log.demuxer->createFlowOut(Ptr<Kyn::StreamAdapter>(adapter),
+                               Kyn::ConnectDesc(Kyn::EntityUriPath(), Kyn::EntityUriPath()), false,
+                               0);
+    return flow()->pendingAborts();
+  }
 
   Log log;
   Ptr<Entity> entity = make<Entity>(Kyn::Name("e"));
@@ -244,6 +252,18 @@ TYPED_TEST(UnstartedString, ChangeOfAMemberOfWhichNothingLeftOwesNoAbort) {
   this->adapter->kynFlowStoppedIs(false);
   EXPECT_EQ(this->adapter->handleAttrFlowOut(TypeParam::id), 0);
   EXPECT_EQ(this->log.taken(), (Texts{this->member(7, "last 'new'")}));
+}
+
+// A flow-out record made anew for the whole entity takes over the abort of a string that the old
+// one held, once a piece of it has left, and only then.
+TYPED_TEST(UnstartedString, AFlowMadeAnewOwesNoAbortForAStringOfWhichNothingLeft) {
+  EXPECT_EQ(this->abortsAfterANewRecord().count(), 0u);
+}
+
+TYPED_TEST(StringPieces, AFlowMadeAnewOwesTheAbortOfAHalfSentString) {
+  auto const& aborts = this->abortsAfterANewRecord();
+  EXPECT_EQ(aborts.count(), 1u);
+  EXPECT_NE(aborts[TypeParam::id], nullptr);
 }
 
 // Once the string's state was dropped, the continuation of the removal's empty value went out

@@ -4,6 +4,7 @@
 #include <OstraVorn/framework/KynType.h>
 #include <OstraVorn/framework/String8.h>
 #include <OstraVorn/platform/log/Demuxer.h>
+#include <OstraVorn/platform/log/Flow.h>
 #include <OstraVorn/platform/log/InternalException.h>
 
 #include <algorithm>
@@ -54,7 +55,7 @@ AttributeId resumeAt(FlowOut const& flow) noexcept {
 // A flow-out record that owes nothing more leaves its adapter. What it still holds of a resend is
 // freed first, and the other end is told to drop a string that it holds half.
 void dropFlow(StreamAdapter& adapter, Ptr<FlowOut> const& flow) {
-  bool const halfSent = flow->valueIter() != nullptr;
+  bool const halfSent = kynFlowOutValueBegun(*flow);
   AttributeId const at = flow->attrId();
   adapter.freeResyncState(flow);
   if (auto* const runtime = dynamic_cast<Entity::KynNboAttrLogSa*>(&adapter)) {

@@ -1,4 +1,5 @@
 #include <OstraVorn/platform/log/Demuxer.h>
+#include <OstraVorn/platform/log/Flow.h>
 
 #include <algorithm>
 #include <mutex>
@@ -157,7 +158,7 @@ Ptr<FlowOut> Demuxer::createFlowOut(Ptr<StreamAdapter> const& adapter,
   if (held) {
     // The new flow-out record owes more than the old one; what the old one owed the other end in
     // aborts, a half-sent string's included, it owes too.
-    bool const halfSent = held->valueIter() != nullptr;
+    bool const halfSent = kynFlowOutValueBegun(*held);
     adapter->freeResyncState(held);
     if (halfSent) {
       fresh->pendingAbortIs(held->attrId(), true);

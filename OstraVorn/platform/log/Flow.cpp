@@ -11,7 +11,7 @@ FlowOut::~FlowOut() = default;
 void FlowOut::attrIdIs(AttributeId id) {
   if (id != attrId_ && (bookmark_ || valueIter_ || valueIterKey_)) {
     // A string half sent leaves a partial value at the other end, which an abort drops.
-    bool const halfSent = valueIter_ != nullptr;
+    bool const halfSent = kynFlowOutValueBegun(*this);
     if (adapter_ != nullptr) {
       adapter_->freeResyncState(Ptr<FlowOut>(this));
     }

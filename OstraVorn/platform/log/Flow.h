@@ -52,7 +52,8 @@ class FlowOut : public PtrInterface {
 
   AttributeId attrId() const noexcept { return attrId_; }
   // Moving to another attribute while resume state for the current one is held first
-  // frees it (freeResyncState) and owes the other end an abort for a half-sent string.
+  // frees it (freeResyncState) and owes the other end an abort for a string of which a
+  // piece has left.
   virtual void attrIdIs(AttributeId id);
 
   FlowItem* bookmark() const noexcept { return bookmark_.get(); }
@@ -161,6 +162,13 @@ inline void kynFlowOutValueEnq(Ptr<FlowOut> const& flow, String8::IteratorConst 
 inline String8::IteratorConst kynFlowOutValueDeq(Ptr<FlowOut> const& flow) {
   return detail::flowTake(
       flow->valueIter(), [&] { flow->valueIterIs(nullptr); }, String8::IteratorConst(String8(), 0));
+}
+
+// Whether a piece of the flow-out record's saved string has left: the other end then holds the
+// string in part, and is owed an abort when it is given up. A position at the start owes nothing.
+inline bool kynFlowOutValueBegun(FlowOut const& flow) noexcept {
+  auto const* const box = static_cast<FlowBox<String8::IteratorConst> const*>(flow.valueIter());
+  return box != nullptr && box->value.position() != 0;
 }
 
 template <class K>

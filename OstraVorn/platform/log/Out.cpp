@@ -124,8 +124,12 @@ void Out::sent(std::size_t count) {
     committed_ = 0;
     end_ = 0;
   }
-  // A large message has left: the memory it took goes back. Without memory for the smaller
-  // storage, the larger one is kept until the next time.
+  giveBack();
+}
+
+void Out::giveBack() noexcept {
+  // A large message has left, or was refused: the memory it took goes back. Without memory
+  // for the smaller storage, the larger one is kept until the next time.
   if (storageBytes_ > bufferBytes_ && end_ - begin_ <= bufferBytes_) {
     if (std::unique_ptr<std::byte[]> smaller(new (std::nothrow) std::byte[bufferBytes_]); smaller) {
       storageIs(std::move(smaller), bufferBytes_);
@@ -170,6 +174,7 @@ void Out::throwNoPayload(Wire::Tag tag) const {
 
 void Out::throwTooLong(std::size_t frameBytes) {
   abandon();
+  giveBack();
   throwRangeException(
       format("attribute log: a message of %zu bytes is longer than a frame may "
              "be, %u bytes",

@@ -12,8 +12,8 @@
 // The buffer has a nominal size, of which freeBytes() tells what is left. A writer never
 // fails for lack of room: a message larger than what is left, a long record say, is taken
 // whole and the buffer grows for it, by little more than the message; once the bytes held
-// fit the nominal size again, sent() gives the memory back. Within the nominal size,
-// writing allocates nothing.
+// fit the nominal size again, sent() gives the memory back, as does the refusal of a message
+// longer than a frame may be. Within the nominal size, writing allocates nothing.
 // The output opens no connection and starts no thread; the host takes pending() bytes and
 // says with sent() how many have left. One thread at a time.
 #pragma once
@@ -205,6 +205,8 @@ class Out : public PtrInterface {
   void makeRoom(std::size_t bytes);
   // Moves what is held to the front of new storage of `bytes`, at least as many.
   void storageIs(std::unique_ptr<std::byte[]> storage, std::size_t bytes) noexcept;
+  // Back to storage of the nominal size once what is held fits it.
+  void giveBack() noexcept;
   // Drops the open message.
   void abandon() noexcept {
     end_ = committed_;
