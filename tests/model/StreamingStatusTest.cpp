@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <tests/model/Recorders.h>
+#include <tests/model/Tables.h>
 
 namespace {
 
@@ -24,11 +25,11 @@ TEST(StreamingStatusTest, NewEntityIsEmpty) {
   EXPECT_TRUE(streaming->kynHasAttrLogInterface());
 }
 
-TEST(StreamingStatusTest, NamesItsTwoAttributes) {
+TEST(StreamingStatusTest, NamesItsAttributesAndNoIdPastThem) {
   Ptr<StreamingStatus> const streaming = Kyn::make<StreamingStatus>("streaming");
   EXPECT_EQ(streaming->attributeString(258), "clientHostnames");
   EXPECT_EQ(streaming->attributeString(259), "aclStatusService");
-  EXPECT_EQ(streaming->attributeString(260), "");
+  EXPECT_EQ(streaming->attributeString(Tables::pastLastId<StreamingStatus>()), "");
   EXPECT_EQ(streaming->attributeString(154), "kynHasAttrLogInterface");
 }
 

@@ -250,10 +250,15 @@ TEST(BridgeMarks, AnUnchangedMapIsToldOnlyWhenEverythingIsAsked) {
     activity.redispatchHookIs([&] { hearing->heard.push_back(redispatched); });
     wrapper->notificationPendingIdIs(mark);
     wrapper->handleNotification(&activity);
-    std::vector<AttributeId> expected = {redispatched, 258, redispatched, 259};
-    if (mark == GenericIf::pendingSeveral) {
-      expected = {redispatched, redispatched, 259};
-    }
+    std::vector<AttributeId> expected;
+    Vorn::StreamingStatus::forEachAttribute([&]<class A>(A) {
+      expected.push_back(redispatched);
+      if (A::kind != Kyn::AttrKind::map || mark == GenericIf::pendingEverything) {
+        expected.push_back(A::id);
+      }
+    });
+    ASSERT_GE(Tables::countOfKind<Vorn::StreamingStatus>(Kyn::AttrKind::map), 1u)
+        << "the test needs a map";
     EXPECT_EQ(hearing->heard, expected) << mark;
   }
 }
