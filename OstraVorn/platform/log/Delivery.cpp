@@ -222,6 +222,50 @@ void Demuxer::deliverMarker(MsgHeader const& header) {
   adapter->handleAttrTransaction(header.attributeId, marker.type, marker.number);
 }
 
+bool Demuxer::introducedAgain(EntityId const& id, String8 const& typeName, Name const& name) {
+  Ptr<StreamAdapter> const bound = reactor(id);
+  if (!bound) {
+    return false;
+  }
+  Entity const* const entity = bound->kynNotifierEntity();
+  if (entity != nullptr && entity->name() == name && entity->fwkType() != nullptr &&
+      entity->fwkType()->qualifiedName() == typeName) {
+    // Introduced again, as a new whole synchronisation begins: the copy stays, and a
+    // string that it holds in part is dropped, since the other end starts it anew.
+    flowInDel(id);
+    return true;
+  }
+  // The other end gave this id to another entity: what follows is not the stream that
+  // this log was reading, and its messages would reach the wrong copy.
+  in_->breakWith(
+      format("entity introduction: %u.%u is bound to another entity", id.first(), id.second()));
+  return false;
+}
+
+Ptr<Entity> Demuxer::introducedEntity(String8 const& typeName, Name const& name,
+                                      PtrInterface::NotifieeConst::Kyn_BitSet& bits) {
+  Ptr<Entity> entity = introduced_ ? introduced_(typeName, name, bits) : nullptr;
+  if (!entity) {
+    KynType const* const descriptor = KynType::typeNode(Name(typeName));
+    if (descriptor == nullptr || !descriptor->isEntity()) {
+      throwInternalException("entity introduction: no entity type " + typeName);
+    }
+    bits = {};
+    entity = descriptor->newEntity(name);
+  }
+  if (Ptr<Entity::KynNboAttrLogSa> const present = entity->kynNboAttrLogSa(Ptr<Out const>(out_));
+      present && reactor(present->entityId()) == present) {
+    // The entity is on this log already, under another id; binding it anew would cut it.
+    // That contradicts nothing that the other end said: an entity that the host adopted
+    // under a name stands for whichever of the other end's entities comes with that name,
+    // and the other end may end one and make another of the same name. The id stays free,
+    // so the new entity's messages are skipped.
+    throwInternalException("entity introduction: " + entity->fullName() +
+                           " is on this log already");
+  }
+  return entity;
+}
+
 void Demuxer::introduce() {
   auto const section = [this](PayloadSection expected) {
     if (in_->nextPayloadSection() != expected) {
@@ -245,41 +289,11 @@ void Demuxer::introduce() {
     throwInternalException(format("entity introduction: %u.%u is an id that this end gives out",
                                   id.first(), id.second()));
   }
-  if (Ptr<StreamAdapter> const bound = reactor(id)) {
-    Entity const* const entity = bound->kynNotifierEntity();
-    if (entity != nullptr && entity->name() == name && entity->fwkType() != nullptr &&
-        entity->fwkType()->qualifiedName() == type.name()) {
-      // Introduced again, as a new whole synchronisation begins: the copy stays, and a
-      // string that it holds in part is dropped, since the other end starts it anew.
-      flowInDel(id);
-      return;
-    }
-    // The other end gave this id to another entity: what follows is not the stream that
-    // this log was reading, and its messages would reach the wrong copy.
-    in_->breakWith(
-        format("entity introduction: %u.%u is bound to another entity", id.first(), id.second()));
+  if (introducedAgain(id, type.name(), name)) {
+    return;
   }
-
   PtrInterface::NotifieeConst::Kyn_BitSet bits;
-  Ptr<Entity> entity = introduced_ ? introduced_(type.name(), name, bits) : nullptr;
-  if (!entity) {
-    KynType const* const descriptor = KynType::typeNode(Name(type.name()));
-    if (descriptor == nullptr || !descriptor->isEntity()) {
-      throwInternalException("entity introduction: no entity type " + type.name());
-    }
-    bits = {};
-    entity = descriptor->newEntity(name);
-  }
-  if (Ptr<Entity::KynNboAttrLogSa> const present = entity->kynNboAttrLogSa(Ptr<Out const>(out_));
-      present && reactor(present->entityId()) == present) {
-    // The entity is on this log already, under another id; binding it anew would cut it.
-    // That contradicts nothing that the other end said: an entity that the host adopted
-    // under a name stands for whichever of the other end's entities comes with that name,
-    // and the other end may end one and make another of the same name. The id stays free,
-    // so the new entity's messages are skipped.
-    throwInternalException("entity introduction: " + entity->fullName() +
-                           " is on this log already");
-  }
+  Ptr<Entity> const entity = introducedEntity(type.name(), name, bits);
   Ptr<Entity::KynNboAttrLogSa> const adapter = entity->kynNboAttrLogSaIs(bits, 1, out_, nullptr);
   adapter->doEntityIdIs(id, this, true);
 }

@@ -165,6 +165,12 @@ class Demuxer : public PtrInterface {
   void deliverMarker(MsgHeader const& header);
   // An introduction from the other end: binds an entity's adapter to the id it gives.
   void introduce();
+  // True for an id bound to the very entity introduced, whose copy stays; an id bound to
+  // another entity breaks the input.
+  bool introducedAgain(EntityId const& id, String8 const& typeName, Name const& name);
+  // The entity that an introduction names: the host's, or one made anew, and not yet on the log.
+  Ptr<Entity> introducedEntity(String8 const& typeName, Name const& name,
+                               PtrInterface::NotifieeConst::Kyn_BitSet& bits);
 
   Ptr<Out> out_;
   Ptr<In> in_;
