@@ -424,7 +424,8 @@ class IncomingMessage {
       Ptr<typename A::Value> const present = EntityOps::childRead<A>(entity_);
       if (demuxer().checkEphemeralEntityDeletion(present.ptr(), id, false)) {
         static_cast<void>(EntityOps::childDel<A>(entity_));
-        adapter_.flagsIs(AttrLogFlag::busy, true);
+        // The removal's writer took the busy flag: the new child is received as well.
+        AdapterFlagScope const busy(adapter_, AttrLogFlag::busy, true);
         static_cast<void>(EntityOps::childIs<A>(entity_, name));
       } else {
         adapter_.template reactChild<A>();
