@@ -340,26 +340,37 @@ TEST(Resend, StoppedAfterTheLastMemberEndsAndLeavesTheDirtyKeysForTheNextCall) {
   EXPECT_FALSE(flow->kynIsPortConfigDirtyDel("gone"));
 }
 
-// A walk over the dirty keys that the flow stops goes on at the next flush where it stopped,
-// not at the table's first bucket, and comes round to a key made dirty behind it.
-TEST(Resend, GoesOnWithTheDirtyKeysWhereTheLastFlushStoppedAndComesRoundToTheOnesBehind) {
-  // Room for two members before the flow says no.
-  Log log(ReplTest::Out::maxMessageBytes + 2 * portConfigBytes() - 1);
-  auto const config = make<Config>(Kyn::Name("c"));
-  for (char const* name : {"p1", "p2", "p3", "p4", "p5", "p6"}) {
-    config->portConfigIs(port(name));
-  }
-  auto const adapter = log.adapter(config);
-  Ptr<ConfigFlow> const flow = flowOf(log, adapter, 2147483647);
-  // The dirty keys stand in the order of the entity's table, which orders keys alike.
-  std::vector<std::string> inTableOrder;
-  for (auto const& member : config->portConfig()) {
-    inTableOrder.emplace_back(member.key().view());
-    config->portConfigIs(port(inTableOrder.back().c_str(), 1));
+// Six members, all dirty on a synced flow whose log has room for two members before the flow
+// says no, and a first resend that wrote the first two and stopped.
+class ResendAfterAStop : public ::testing::Test {
+ protected:
+  ResendAfterAStop() {
+    for (char const* name : {"p1", "p2", "p3", "p4", "p5", "p6"}) {
+      config->portConfigIs(port(name));
+    }
+    adapter = log.adapter(config);
+    flow = flowOf(log, adapter, 2147483647);
+    for (auto const& member : config->portConfig()) {
+      inTableOrder.emplace_back(member.key().view());
+      config->portConfigIs(port(inTableOrder.back().c_str(), 1));
+    }
+    EXPECT_FALSE(resendPortConfig(adapter, *flow));
+    EXPECT_EQ(namesOf(log.messages()),
+              (std::vector<std::string>{inTableOrder[0], inTableOrder[1]}));
   }
 
-  EXPECT_FALSE(resendPortConfig(adapter, *flow));
-  EXPECT_EQ(namesOf(log.messages()), (std::vector<std::string>{inTableOrder[0], inTableOrder[1]}));
+  Log log{ReplTest::Out::maxMessageBytes + 2 * portConfigBytes() - 1};
+  Ptr<Config> config = make<Config>(Kyn::Name("c"));
+  Ptr<Config::KynNboAttrLogSa> adapter;
+  Ptr<ConfigFlow> flow;
+  // The dirty keys stand in the order of the entity's table, which orders keys alike.
+  std::vector<std::string> inTableOrder;
+};
+
+// A walk over the dirty keys that the flow stops goes on at the next flush where it stopped,
+// not at the table's first bucket, and comes round to a key made dirty behind it.
+TEST_F(ResendAfterAStop,
+       GoesOnWithTheDirtyKeysWhereTheLastFlushStoppedAndComesRoundToTheOnesBehind) {
   // The first key is dirty again, behind where the walk stopped.
   config->portConfigIs(port(inTableOrder[0].c_str(), 2));
 
@@ -380,22 +391,7 @@ TEST(Resend, GoesOnWithTheDirtyKeysWhereTheLastFlushStoppedAndComesRoundToTheOne
 // Before the next flush the key where the walk stopped may leave the map, and the map may
 // grow to more buckets: the walk goes on after where that key stood, and every key still
 // owed is written once.
-TEST(Resend, DirtyKeysResumedAfterTheirMapGrewAndTheirKeyLeftAreEachWrittenOnce) {
-  Log log(ReplTest::Out::maxMessageBytes + 2 * portConfigBytes() - 1);
-  auto const config = make<Config>(Kyn::Name("c"));
-  for (char const* name : {"p1", "p2", "p3", "p4", "p5", "p6"}) {
-    config->portConfigIs(port(name));
-  }
-  auto const adapter = log.adapter(config);
-  Ptr<ConfigFlow> const flow = flowOf(log, adapter, 2147483647);
-  std::vector<std::string> inTableOrder;
-  for (auto const& member : config->portConfig()) {
-    inTableOrder.emplace_back(member.key().view());
-    config->portConfigIs(port(inTableOrder.back().c_str(), 1));
-  }
-  EXPECT_FALSE(resendPortConfig(adapter, *flow));
-  EXPECT_EQ(namesOf(log.messages()), (std::vector<std::string>{inTableOrder[0], inTableOrder[1]}));
-
+TEST_F(ResendAfterAStop, DirtyKeysResumedAfterTheirMapGrewAndTheirKeyLeftAreEachWrittenOnce) {
   // The key where the walk stopped leaves the map, as a refused member's does.
   EXPECT_TRUE(flow->kynIsPortConfigDirtyDel(String8(inTableOrder[2].c_str())));
   std::multiset<std::string> owed(inTableOrder.begin() + 3, inTableOrder.end());
