@@ -6,13 +6,18 @@
 #include <OstraVorn/framework/Ptr.h>
 #include <OstraVorn/model/Config.h>
 #include <OstraVorn/model/PlatformStatus.h>
+#include <OstraVorn/model/StreamingStatus.h>
 #include <OstraVorn/platform/log/Peer.h>
 #include <OstraVorn/platform/log/StreamAdapter.h>
 #include <OstraVorn/replication/Adapters.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <span>
+#include <string>
 #include <tests/replication/Fixture.h>
 #include <vector>
 
@@ -159,6 +164,42 @@ TEST(EntityAdaptersTest, ClearingTheNotSendingBitSendsTheEntityAgain) {
   listening->flagsIs(Flag::notSending, true);
   copy->kynNboAttrLogSaIs({}, 1, b.out(), nullptr);
   EXPECT_TRUE(b.pending().empty());
+}
+
+// The resend starts from the first attribute even when a whole sync is half through: what
+// changed while the adapter did not send may lie behind where that sync's walk stands.
+TEST(EntityAdaptersTest, ClearingTheNotSendingBitMidSyncSendsWhatTheSyncHadPassed) {
+  Kyn::Peer a("b", Out::maxMessageBytes);
+  Kyn::Peer b("a");
+  auto const status = make<Vorn::StreamingStatus>(Name("status"));
+  for (std::uint16_t key = 0; key < 30; ++key) {
+    status->clientHostnamesIs(key, String8(std::string(3000, static_cast<char>('a' + key % 26))));
+  }
+  a.publish(status);
+  // The first sync is half through.
+  for (std::size_t taken = 0; taken < 20000;) {
+    std::span<std::byte const> const bytes = a.pending();
+    ASSERT_FALSE(bytes.empty());
+    std::vector<std::byte> const part(bytes.begin(),
+                                      bytes.begin() + std::min(bytes.size(), 20000 - taken));
+    a.sent(part.size());
+    b.received(part);
+    taken += part.size();
+  }
+
+  a.publish(status, Bits(Flag::notSending));
+  for (std::uint16_t key = 500; key < 530; ++key) {
+    status->clientHostnamesIs(key, String8("set while not sending"));
+  }
+  a.publish(status);
+  settle(a, b);
+  auto const copy = Ptr<Vorn::StreamingStatus>(
+      dynamic_cast<Vorn::StreamingStatus*>(b.entity(Name("status")).ptr()));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->clientHostnames().size(), status->clientHostnames().size());
+  for (std::uint16_t key = 500; key < 530; ++key) {
+    EXPECT_EQ(copy->clientHostnames(key), String8("set while not sending")) << key;
+  }
 }
 
 }  // namespace

@@ -151,13 +151,26 @@ Ptr<FlowOut> Demuxer::createFlowOut(Ptr<StreamAdapter> const& adapter,
     flushQueueIs(adapter.ptr(), false);
     return held;
   }
+  return replaceFlowOut(adapter, held, connection, flag, start);
+}
+
+Ptr<FlowOut> Demuxer::restartFlowOut(Ptr<StreamAdapter> const& adapter) {
+  if (!adapter) {
+    throwInternalException("restartFlowOut without an adapter");
+  }
+  return replaceFlowOut(adapter, adapter->flowOut(), ConnectDesc(EntityUriPath(), EntityUriPath()),
+                        false, 0);
+}
+
+Ptr<FlowOut> Demuxer::replaceFlowOut(Ptr<StreamAdapter> const& adapter, Ptr<FlowOut> const& held,
+                                     ConnectDesc const& connection, bool flag, AttributeId start) {
   Ptr<FlowOut> fresh = adapter->flowOutIs(adapter->nboAttrLogOut(), connection, flag, start);
   if (!fresh) {
     throwInternalException("an adapter made no flow-out record");
   }
   if (held) {
-    // The new flow-out record owes more than the old one; what the old one owed the other end in
-    // aborts, a half-sent string's included, it owes too.
+    // What the old flow-out record owed the other end in aborts, a half-sent string's
+    // included, the new one owes too.
     bool const halfSent = kynFlowOutValueBegun(*held);
     adapter->freeResyncState(held);
     if (halfSent) {

@@ -80,6 +80,10 @@ class Demuxer : public PtrInterface {
   // adapter's current flow-out record.
   Ptr<FlowOut> createFlowOut(Ptr<StreamAdapter> const& adapter, ConnectDesc const& connection,
                              bool flag, AttributeId start);
+  // Gives the adapter a flow-out record that owes all of the entity, in place of one that it
+  // holds, however far that one's walk has gone: for a whole resend after changes that were
+  // not noted. Queues the adapter for the flush.
+  Ptr<FlowOut> restartFlowOut(Ptr<StreamAdapter> const& adapter);
 
   Ptr<FlowIn> flowIn(EntityId const& id) const noexcept;
   Ptr<FlowIn> flowInIs(EntityId const& id);
@@ -145,6 +149,10 @@ class Demuxer : public PtrInterface {
    private:
     std::recursive_mutex* locked_;
   };
+  // A new flow-out record for the adapter in place of `held`, which passes on what it owed
+  // the other end in aborts.
+  Ptr<FlowOut> replaceFlowOut(Ptr<StreamAdapter> const& adapter, Ptr<FlowOut> const& held,
+                              ConnectDesc const& connection, bool flag, AttributeId start);
   // Binds an adapter to an id, replacing what the id held.
   void reactorIs(EntityId const& id, Ptr<StreamAdapter> adapter);
   // Takes the demultiplexer out of the manager's list, if it is still there.

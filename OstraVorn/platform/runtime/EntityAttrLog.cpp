@@ -34,8 +34,8 @@ void resendAll(Entity::KynNboAttrLogSa& adapter) {
       demuxer->reactor(adapter.entityId()).ptr() != &adapter) {
     return;
   }
-  demuxer->createFlowOut(Ptr<StreamAdapter>(&adapter),
-                         ConnectDesc(EntityUriPath(), EntityUriPath()), false, 0);
+  // A flow-out record that the adapter holds may have walked past what changed meanwhile.
+  demuxer->restartFlowOut(Ptr<StreamAdapter>(&adapter));
 }
 
 }  // namespace
