@@ -187,10 +187,12 @@ class In : public PtrInterface {
  private:
   // nextMessage's steps: passes the current message, giving back a buffer that emptied;
   // whether the frame at the head has arrived whole, breaking the log on bad framing; and
-  // makes the arrived frame current.
-  void passCurrent();
-  bool frameArrived(std::byte const* frame, std::uint32_t length, std::size_t available);
-  void takeFrame(std::byte const* frame, std::uint32_t length);
+  // makes the arrived frame current. Inline, defined beside nextMessage, their one caller:
+  // an exported function that another library could replace is never inlined, and every
+  // message goes through these.
+  inline void passCurrent();
+  inline bool frameArrived(std::byte const* frame, std::uint32_t length, std::size_t available);
+  inline void takeFrame(std::byte const* frame, std::uint32_t length);
 
   // The item at the read position, which must be of `tag` (or of `alike`) and hold
   // `bodyBytes` after its tag; returns its body without moving the read position.
