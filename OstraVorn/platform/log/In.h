@@ -211,8 +211,9 @@ class In : public PtrInterface {
   std::byte const* number32(Wire::Tag wanted) const {
     return item(wanted, 4, wanted == Wire::Tag::u32 ? Wire::Tag::int32 : Wire::Tag::u32);
   }
-  // The bytes of a string or type id item at the read position, which it moves past.
-  std::string_view lengthPrefixed(Wire::Tag tag);
+  // The bytes of a string or type id item at the read position, which it moves past. Inline
+  // and defined in In.cpp, its one file, as are nextMessage's steps.
+  inline std::string_view lengthPrefixed(Wire::Tag tag);
 
   // Refuses the item at the read position: of another kind than `wanted` and `alike`, or
   // shorter than `bytes` before the limit.
