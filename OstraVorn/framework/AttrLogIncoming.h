@@ -549,12 +549,12 @@ void AttrLogAdapter<E>::handleAttrDeserialization(AttributeId id, Deserializatio
   // A reactor of the change may let go of the adapter.
   Ptr<StreamAdapter> const hold(this);
   bool const applying = !in;
-  Ptr<NboAttrLog::In> input = in;
+  if (applying && !nboAttrLogOut()) {
+    return;
+  }
+  // Held once, from where it is, for the message's whole reading.
+  Ptr<NboAttrLog::In> const input = applying ? nboAttrLogOut()->reverseLog() : in;
   if (applying) {
-    if (!nboAttrLogOut()) {
-      return;
-    }
-    input = nboAttrLogOut()->reverseLog();
     if (!input) {
       return;
     }

@@ -138,11 +138,12 @@ class Demuxer : public PtrInterface {
   // Under thread-safe pointers, another thread's walk over the manager reads the adapters
   // of this demultiplexer: their table and the ended mark change under this lock, which is
   // held only while they are read or changed, never while a reactor runs. Without thread
-  // safety it takes nothing.
+  // safety it takes nothing. Inline and defined in Demuxer.cpp, its one file, so that a
+  // lookup calls nothing for it.
   class AdaptersGuard {
    public:
-    explicit AdaptersGuard(Demuxer const& demuxer);
-    ~AdaptersGuard();
+    inline explicit AdaptersGuard(Demuxer const& demuxer);
+    inline ~AdaptersGuard();
     AdaptersGuard(AdaptersGuard const&) = delete;
     AdaptersGuard& operator=(AdaptersGuard const&) = delete;
 

@@ -187,10 +187,12 @@ class In : public PtrInterface {
  private:
   // nextMessage's steps: passes the current message, giving back a buffer that emptied;
   // whether the frame at the head has arrived whole, breaking the log on bad framing; and
-  // makes the arrived frame current.
-  void passCurrent();
-  bool frameArrived(std::byte const* frame, std::uint32_t length, std::size_t available);
-  void takeFrame(std::byte const* frame, std::uint32_t length);
+  // makes the arrived frame current. Inline, defined beside nextMessage, their one caller:
+  // an exported function that another library could replace is never inlined, and every
+  // message goes through these.
+  inline void passCurrent();
+  inline bool frameArrived(std::byte const* frame, std::uint32_t length, std::size_t available);
+  inline void takeFrame(std::byte const* frame, std::uint32_t length);
 
   // The item at the read position, which must be of `tag` (or of `alike`) and hold
   // `bodyBytes` after its tag; returns its body without moving the read position.
@@ -209,8 +211,9 @@ class In : public PtrInterface {
   std::byte const* number32(Wire::Tag wanted) const {
     return item(wanted, 4, wanted == Wire::Tag::u32 ? Wire::Tag::int32 : Wire::Tag::u32);
   }
-  // The bytes of a string or type id item at the read position, which it moves past.
-  std::string_view lengthPrefixed(Wire::Tag tag);
+  // The bytes of a string or type id item at the read position, which it moves past. Inline
+  // and defined in In.cpp, its one file, as are nextMessage's steps.
+  inline std::string_view lengthPrefixed(Wire::Tag tag);
 
   // Refuses the item at the read position: of another kind than `wanted` and `alike`, or
   // shorter than `bytes` before the limit.

@@ -205,8 +205,9 @@ class Out : public PtrInterface {
   void makeRoom(std::size_t bytes);
   // Moves what is held to the front of new storage of `bytes`, at least as many.
   void storageIs(std::unique_ptr<std::byte[]> storage, std::size_t bytes) noexcept;
-  // Back to storage of the nominal size once what is held fits it.
-  void giveBack() noexcept;
+  // Back to storage of the nominal size once what is held fits it. Inline, defined beside
+  // sent, which calls it for every message, so that it compiles into it.
+  inline void giveBack() noexcept;
   // Drops the open message.
   void abandon() noexcept {
     end_ = committed_;

@@ -66,7 +66,9 @@ class Peer {
   Ptr<NboAttrLog::Out> const& out() const noexcept { return out_; }
 
  private:
-  void checkUsable() const;
+  // Inline and defined in Peer.cpp, where alone it is called: every use of the Peer checks,
+  // and an exported function that another library could replace is never inlined.
+  inline void checkUsable() const;
 
   Ptr<NboAttrLog::Out> out_;
   Ptr<NboAttrLog::In> in_;
