@@ -616,6 +616,7 @@ struct AdoptedCopy {
     copy = copyOf<Vorn::Config>(b, "x");
     if (copy) {
       b.adopt(copy);
+      changes = copy->changeCounter();
     }
   }
   std::vector<std::byte> thenStreamingOn(
@@ -632,6 +633,7 @@ struct AdoptedCopy {
   Link link{a, b};
   Ptr<Vorn::Config> source = Kyn::make<Vorn::Config>(Kyn::Name("x"));
   Ptr<Vorn::Config> copy;
+  std::uint32_t changes = 0;  // the copy's change counter once adopted
 };
 
 // A message that the receiving end cannot take changes nothing. It is skipped silently when
@@ -682,21 +684,18 @@ TEST(PeerTest, AMessageThatCannotBeTakenChangesNothing) {
     SCOPED_TRACE(row.what);
     AdoptedCopy ends;
     ASSERT_TRUE(ends.copy);
-    Peer& b = ends.b;
-    Ptr<Vorn::Config> const& copy = ends.copy;
-    std::uint32_t const changes = copy->changeCounter();
     std::vector<std::byte> const bytes = ends.thenStreamingOn(row.write);
     if (row.raises) {
-      EXPECT_THROW(b.received(bytes), Kyn::Exception);
-      EXPECT_EQ(copy->changeCounter(), changes);
-      b.received({});
+      EXPECT_THROW(ends.b.received(bytes), Kyn::Exception);
+      EXPECT_EQ(ends.copy->changeCounter(), ends.changes);
+      ends.b.received({});
     } else {
-      b.received(bytes);
+      ends.b.received(bytes);
     }
-    EXPECT_TRUE(copy->streaming());
-    EXPECT_EQ(copy->changeCounter(), changes + 1);
-    EXPECT_EQ(copy->qLenInterval().value(), Vorn::QLenInterval().value());
-    EXPECT_FALSE(b.entity(Kyn::Name("ghost")));
+    EXPECT_TRUE(ends.copy->streaming());
+    EXPECT_EQ(ends.copy->changeCounter(), ends.changes + 1);
+    EXPECT_EQ(ends.copy->qLenInterval().value(), Vorn::QLenInterval().value());
+    EXPECT_FALSE(ends.b.entity(Kyn::Name("ghost")));
   }
 }
 
@@ -721,17 +720,14 @@ TEST(PeerTest, AnIntroductionThatContradictsABindingEndsThePeer) {
     SCOPED_TRACE(row.what);
     AdoptedCopy ends;
     ASSERT_TRUE(ends.copy);
-    Peer& b = ends.b;
-    Ptr<Vorn::Config> const& copy = ends.copy;
-    std::uint32_t const changes = copy->changeCounter();
     std::vector<std::byte> const bytes = ends.thenStreamingOn(row.write);
-    EXPECT_THROW(b.received(bytes), Kyn::InternalException);
-    EXPECT_THROW(b.received({}), Kyn::InternalException);
-    EXPECT_THROW(static_cast<void>(b.pending()), Kyn::InternalException);
-    EXPECT_FALSE(copy->streaming());
-    EXPECT_EQ(copy->changeCounter(), changes);
-    EXPECT_EQ(copyOf<Vorn::Config>(b, "x"), copy);
-    EXPECT_FALSE(b.entity(Kyn::Name("y")));
+    EXPECT_THROW(ends.b.received(bytes), Kyn::InternalException);
+    EXPECT_THROW(ends.b.received({}), Kyn::InternalException);
+    EXPECT_THROW(static_cast<void>(ends.b.pending()), Kyn::InternalException);
+    EXPECT_FALSE(ends.copy->streaming());
+    EXPECT_EQ(ends.copy->changeCounter(), ends.changes);
+    EXPECT_EQ(copyOf<Vorn::Config>(ends.b, "x"), ends.copy);
+    EXPECT_FALSE(ends.b.entity(Kyn::Name("y")));
   }
 }
 

@@ -96,6 +96,22 @@ struct SimulationReport {
   std::uint64_t loadPhases = 0;       // phases with a writer that pushes more than the link carries
   std::uint64_t mostQuietWait = 0;    // most exchange steps a quiet entity's change waited in one
   std::uint64_t oversizedPhases = 0;  // phases with a member that no message can carry
+
+  // Adds another run's figures: counts are summed, the most steps kept.
+  void add(SimulationReport const& other) {
+    changes += other.changes;
+    linkDrops += other.linkDrops;
+    bytesMoved += other.bytesMoved;
+    longStrings += other.longStrings;
+    mostSettleSteps = std::max(mostSettleSteps, other.mostSettleSteps);
+    restarts += other.restarts;
+    restartsMidString += other.restartsMidString;
+    restartsMidResend += other.restartsMidResend;
+    receiverEnds += other.receiverEnds;
+    loadPhases += other.loadPhases;
+    mostQuietWait = std::max(mostQuietWait, other.mostQuietWait);
+    oversizedPhases += other.oversizedPhases;
+  }
 };
 
 inline SimulationReport simulate(std::uint64_t seed, SimulationOptions const& options = {});

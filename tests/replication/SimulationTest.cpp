@@ -27,11 +27,7 @@ TEST(SimulationTest, EverySeedOfTheRangeConverges) {
     Replication::SimulationReport const report = Replication::simulate(seed);
     ASSERT_TRUE(report.passed) << "seed " << seed << ": " << report.failure
                                << "\nreplay it with: replication_simulate --trace " << seed;
-    totals.restarts += report.restarts;
-    totals.restartsMidString += report.restartsMidString;
-    totals.restartsMidResend += report.restartsMidResend;
-    totals.receiverEnds += report.receiverEnds;
-    totals.loadPhases += report.loadPhases;
+    totals.add(report);
   }
   // The range restarts a publishing end in the middle of a string and of a resend, and sees
   // kept Peers end, though not after every restart.

@@ -66,18 +66,7 @@ int main(int argc, char** argv) {
     Replication::SimulationReport const report =
         Replication::simulate(seed, {.trace = trace && first == last});
     ++runs;
-    totals.changes += report.changes;
-    totals.linkDrops += report.linkDrops;
-    totals.bytesMoved += report.bytesMoved;
-    totals.longStrings += report.longStrings;
-    totals.mostSettleSteps = std::max(totals.mostSettleSteps, report.mostSettleSteps);
-    totals.restarts += report.restarts;
-    totals.restartsMidString += report.restartsMidString;
-    totals.restartsMidResend += report.restartsMidResend;
-    totals.receiverEnds += report.receiverEnds;
-    totals.loadPhases += report.loadPhases;
-    totals.mostQuietWait = std::max(totals.mostQuietWait, report.mostQuietWait);
-    totals.oversizedPhases += report.oversizedPhases;
+    totals.add(report);
     if (!report.passed) {
       ++failed;
       std::printf("seed %llu: %s\n", static_cast<unsigned long long>(seed), report.failure.c_str());
