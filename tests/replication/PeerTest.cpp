@@ -820,6 +820,14 @@ class PeerRestart : public ::testing::Test {
     ASSERT_EQ(copy->clientHostnames(7), String8());
   }
 
+  // The publishing end starts anew with a new Peer, which the kept receiver reads to the end.
+  void restartPublisher() {
+    Peer second("receiver");
+    second.publish(status);
+    Link link(second, receiver);
+    EXPECT_NO_THROW(link.settle());
+  }
+
   Ptr<Vorn::StreamingStatus> const status =
       Kyn::make<Vorn::StreamingStatus>(Kyn::Name("streamingStatus"));
   Peer receiver{"publisher"};
@@ -830,10 +838,7 @@ class PeerRestart : public ::testing::Test {
 // dropped, not continued with the new one.
 TEST_F(PeerRestart, TheSameStringAgainIsTakenFromTheNewStreamAlone) {
   status->clientHostnamesIs(7, longText(50000, 'b'));
-  Peer second("receiver");
-  second.publish(status);
-  Link link(second, receiver);
-  EXPECT_NO_THROW(link.settle());
+  restartPublisher();
   EXPECT_EQ(copy->clientHostnames(7).size(), 50000u);
   EXPECT_EQ(copy->clientHostnames(7), longText(50000, 'b'));
   expectSame(*status, *copy);
@@ -844,10 +849,7 @@ TEST_F(PeerRestart, TheSameStringAgainIsTakenFromTheNewStreamAlone) {
 TEST_F(PeerRestart, AnotherStringIsTakenWhole) {
   status->clientHostnamesDel(7);
   status->clientHostnamesIs(8, longText(50000, 'c'));
-  Peer second("receiver");
-  second.publish(status);
-  Link link(second, receiver);
-  EXPECT_NO_THROW(link.settle());
+  restartPublisher();
   EXPECT_EQ(copy->clientHostnames(8).size(), 50000u);
   EXPECT_EQ(copy->clientHostnames(8), longText(50000, 'c'));
   EXPECT_EQ(copy->clientHostnames()[7], nullptr);
